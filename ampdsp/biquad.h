@@ -1,0 +1,110 @@
+// Second-order recursive sections in direct form I, and the filters built on
+// the same record.
+#pragma once
+
+#include <cmath>
+
+namespace ampdsp {
+
+// Frequency warping shared by every biquad-type design: tan(pi f / rate),
+// with 6.283185308 standing for 2 pi and the product formed in this order.
+inline double WarpedFrequency(double f, double rate) {
+  return std::tan(f * 6.283185308 / rate * 0.5);
+}
+
+// H(z) = (b0 + b1 z^-1 + b2 z^-2) / (a0 + a1 z^-1 + a2 z^-2), with a0 kept
+// only as its reciprocal so that the per-sample step has no division.
+struct Biquad {
+  double invA0;
+  double a1;
+  double a2;
+  double b0;
+  double b1;
+  double b2;
+  double x1;
+  double x2;
+  double y1;
+  double y2;
+
+  // Every design takes the section first, then frequency (Hz), Q, linear gain
+  // and the processing rate (Hz), and clears the four states.
+  // The low-pass and high-pass accept a gain and ignore it.
+  static void DesignLowpass(Biquad& section, double f, double Q, double g, double rate);
+  static void DesignHighpass(Biquad& section, double f, double Q, double g, double rate);
+  static void DesignLowShelf(Biquad& section, double f, double Q, double g, double rate);
+  static void DesignPeaking(Biquad& section, double f, double Q, double g, double rate);
+
+  // First-order divider: a node fed through a series resistor bridged by a
+  // capacitor and loaded by a resistor to ground. Only Tolvane uses it, and it
+  // is defined in Tolvane's sources (Tolvane/dsp/rc_divider.cpp).
+  static void DesignRcDivider(Biquad& section, double groundResistor, double seriesResistor,
+                              double capacitance, double rate);
+
+  void Process(double& sample) {
+    const double x = sample;
+    const double y = (b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) * invA0;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    sample = y;
+  }
+
+  // The denominator shared by all designs of this family, with K = tan(pi f / rate).
+  void SetDenominator(double K, double Q) {
+    const double K2 = K * K;
+    invA0 = 1.0 / (1.0 + K / Q + K2);
+    a1 = 2.0 * (K2 - 1.0);
+    a2 = 1.0 - K / Q + K2;
+  }
+
+  void ClearState() {
+    x1 = 0.0;
+    x2 = 0.0;
+    y1 = 0.0;
+    y2 = 0.0;
+  }
+};
+
+inline void Biquad::DesignLowpass(Biquad& section, double f, double Q, double /*g*/, double rate) {
+  const double K = WarpedFrequency(f, rate);
+  const double K2 = K * K;
+  section.SetDenominator(K, Q);
+  section.b0 = K2;
+  section.b1 = 2.0 * K2;
+  section.b2 = K2;
+  section.ClearState();
+}
+
+inline void Biquad::DesignHighpass(Biquad& section, double f, double Q, double /*g*/,
+                                   double rate) {
+  const double K = WarpedFrequency(f, rate);
+  section.SetDenominator(K, Q);
+  section.b0 = 1.0;
+  section.b1 = -2.0;
+  section.b2 = 1.0;
+  section.ClearState();
+}
+
+inline void Biquad::DesignLowShelf(Biquad& section, double f, double Q, double g, double rate) {
+  const double K = WarpedFrequency(f, rate);
+  const double K2 = K * K;
+  const double sqrtTwoG = std::sqrt(2.0 * g);
+  section.SetDenominator(K, Q);
+  section.b0 = 1.0 + sqrtTwoG * K + g * K2;
+  section.b1 = 2.0 * (g * K2 - 1.0);
+  section.b2 = 1.0 - sqrtTwoG * K + g * K2;
+  section.ClearState();
+}
+
+inline void Biquad::DesignPeaking(Biquad& section, double f, double Q, double g, double rate) {
+  const double K = WarpedFrequency(f, rate);
+  const double K2 = K * K;
+  section.SetDenominator(K, Q);
+  section.b0 = 1.0 + g * K / Q + K2;
+  section.b1 = 2.0 * (K2 - 1.0);
+  section.b2 = 1.0 - g * K / Q + K2;
+  section.ClearState();
+}
+
+}  // namespace ampdsp
