@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "ampdsp/half_band_coefficients.h"
-#include "platform/editor/editor_view.h"
 #include "platform/instance_mutex.h"
 
 namespace {
@@ -201,14 +200,10 @@ void Varnok::ApplyParamChange(int index) {
     default: break;
   }
 
+  // Without an attached editor the lights are skipped; the fields above are
+  // stored all the same.
   const int light = kLightOfParam[index];
-  if (light >= 0) PushLight(light, v >= 0.5 ? 1.0 : 0.0);
-}
-
-void Varnok::PushLight(int slot, double value) {
-  EditorView* editor = GetEditor();
-  if (editor == nullptr) return;
-  editor->PushControlValue(ledControls[slot], value);
+  if (light >= 0 && GetEditor() != nullptr) PushLight(light, v >= 0.5 ? 1.0 : 0.0);
 }
 
 void Varnok::ResetDsp() {

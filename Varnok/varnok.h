@@ -75,8 +75,8 @@ class Varnok : public IPlugVST {
   // The editor and its controls; fills ledControls. Defined with the editor
   // layout in varnok_editor.cpp.
   void BuildEditor();
-  // Instance mutex held. Gives the light in the slot its value, when an
-  // editor is attached.
+  // Instance mutex held, editor attached. Gives the light in the slot of
+  // ledControls its value; defined with the editor layout.
   void PushLight(int slot, double value);
 
   void UpdateInputGain();

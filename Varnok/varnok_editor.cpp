@@ -5,3 +5,8 @@
 // Until the panel is built the plug-in runs without an editor; every row of
 // ApplyParamChange still stores its fields and no light is pushed.
 void Varnok::BuildEditor() {}
+
+void Varnok::PushLight(int slot, double value) {
+  (void)slot;
+  (void)value;
+}

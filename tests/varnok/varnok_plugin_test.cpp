@@ -14,10 +14,20 @@
 
 namespace {
 
+// The build's path of the library; Windows builds run under Wine, which sees
+// the build tree on drive Z:.
+std::string LibraryPath() {
+  const std::string path = VARNOK_LIBRARY_PATH;
+#if defined(_WIN32)
+  if (!path.empty() && path[0] == '/') return "Z:" + path;
+#endif
+  return path;
+}
+
 std::unique_ptr<HostedEffect> LoadVarnok() {
   LoadFailure failure = LoadFailure::None;
   std::string error;
-  std::unique_ptr<HostedEffect> effect = HostedEffect::Load(VARNOK_LIBRARY_PATH, failure, error);
+  std::unique_ptr<HostedEffect> effect = HostedEffect::Load(LibraryPath(), failure, error);
   EXPECT_NE(effect, nullptr) << error;
   return effect;
 }
@@ -59,7 +69,7 @@ TEST(VarnokPlugin, EffectRecordReportsTheIdentity) {
 // the entry both succeed with records and objects of their own.
 TEST(VarnokPlugin, TwoInstancesCreatedOnTwoThreadsAtOnce) {
   std::string error;
-  std::unique_ptr<PluginLibrary> library = PluginLibrary::Open(VARNOK_LIBRARY_PATH, error);
+  std::unique_ptr<PluginLibrary> library = PluginLibrary::Open(LibraryPath(), error);
   ASSERT_NE(library, nullptr) << error;
   for (const char* name : {"VSTPluginMain", "main"}) {
     SCOPED_TRACE(name);

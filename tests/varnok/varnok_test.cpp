@@ -115,8 +115,9 @@ struct VarnokProbe {
   }
   template <typename T>
   static void Append(std::vector<unsigned char>& bytes, const T& block) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&block);
-    bytes.insert(bytes.end(), p, p + sizeof(T));
+    const size_t start = bytes.size();
+    bytes.resize(start + sizeof(T));
+    std::memcpy(bytes.data() + start, &block, sizeof(T));
   }
 };
 
