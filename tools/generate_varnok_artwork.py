@@ -213,6 +213,22 @@ def light_centres(left, top, height):
     return [(left + 8, top + 8), (left + 8, top + height - 8)]
 
 
+def paint_textured_area(cr, x, y, w, h, radius, texture, shading):
+    """Fills a rounded rectangle with a texture and a vertical light gradient
+    given as (offset, rgba) stops."""
+    cr.save()
+    rounded_rect(cr, x, y, w, h, radius)
+    cr.clip()
+    cr.set_source_surface(image_to_surface(texture(w, h)), x, y)
+    cr.paint()
+    gradient = cairo.LinearGradient(0, y, 0, y + h)
+    for offset, rgba in shading:
+        gradient.add_color_stop_rgba(offset, *rgba)
+    cr.set_source(gradient)
+    cr.paint()
+    cr.restore()
+
+
 def draw_background():
     surface, cr = new_surface(PANEL_W, PANEL_H)
     cr.set_source_surface(image_to_surface(tolex(PANEL_W, PANEL_H)), 0, 0)
@@ -220,18 +236,8 @@ def draw_background():
 
     # Grille cloth with its piping, and the logo.
     gx, gy, gw, gh = 14, 12, PANEL_W - 28, 106
-    cr.save()
-    rounded_rect(cr, gx, gy, gw, gh, 7)
-    cr.clip()
-    cr.set_source_surface(image_to_surface(grille_cloth(gw, gh)), gx, gy)
-    cr.paint()
-    shade = cairo.LinearGradient(0, gy, 0, gy + gh)
-    shade.add_color_stop_rgba(0, 0, 0, 0, 0.35)
-    shade.add_color_stop_rgba(0.25, 0, 0, 0, 0.0)
-    shade.add_color_stop_rgba(1, 0, 0, 0, 0.3)
-    cr.set_source(shade)
-    cr.paint()
-    cr.restore()
+    paint_textured_area(cr, gx, gy, gw, gh, 7, grille_cloth,
+                        [(0, (0, 0, 0, 0.35)), (0.25, (0, 0, 0, 0.0)), (1, (0, 0, 0, 0.3))])
     rounded_rect(cr, gx - 1.5, gy - 1.5, gw + 3, gh + 3, 8.5)
     cr.set_line_width(2.2)
     cr.set_source_rgb(0.80, 0.76, 0.66)
@@ -259,18 +265,8 @@ def draw_background():
 
     # Faceplate.
     fx, fy, fw, fh = 14, 128, PANEL_W - 28, 174
-    cr.save()
-    rounded_rect(cr, fx, fy, fw, fh, 4)
-    cr.clip()
-    cr.set_source_surface(image_to_surface(brushed_metal(fw, fh)), fx, fy)
-    cr.paint()
-    sheen = cairo.LinearGradient(0, fy, 0, fy + fh)
-    sheen.add_color_stop_rgba(0, 1, 1, 1, 0.18)
-    sheen.add_color_stop_rgba(0.5, 1, 1, 1, 0.0)
-    sheen.add_color_stop_rgba(1, 0, 0, 0, 0.10)
-    cr.set_source(sheen)
-    cr.paint()
-    cr.restore()
+    paint_textured_area(cr, fx, fy, fw, fh, 4, brushed_metal,
+                        [(0, (1, 1, 1, 0.18)), (0.5, (1, 1, 1, 0.0)), (1, (0, 0, 0, 0.10))])
     rounded_rect(cr, fx + 0.5, fy + 0.5, fw - 1, fh - 1, 4)
     cr.set_line_width(1)
     cr.set_source_rgba(0, 0, 0, 0.55)
