@@ -76,10 +76,8 @@ if [ ! -f "$prefix/lib/libpng16.a" ] || [ ! -f "$prefix/include/png.h" ]; then
   (
     cd libpng
     ./configure --host=$host CC="$cc" --prefix="$prefix" --enable-static --disable-shared \
-      CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" CFLAGS="-O2" >/dev/null
-    make -j "$jobs" libpng16.la >/dev/null
-    make install-libLTLIBRARIES install-nodist_pkgincludeHEADERS install-pkgincludeHEADERS \
-      install-nodist_includeHEADERS install-includeHEADERS >/dev/null 2>&1 || make install >/dev/null
+      CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" CFLAGS="-O2" >build.log 2>&1 &&
+      make -j "$jobs" install >>build.log 2>&1 || { cat build.log >&2; exit 1; }
   )
   [ -f "$prefix/lib/libpng.a" ] || ln -sf libpng16.a "$prefix/lib/libpng.a"
 fi
