@@ -20,13 +20,18 @@ sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 src_list=/etc/apt/sources.list.d/debian-src.sources
 if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && \
    ! grep -qs '^deb-src' /etc/apt/sources.list; then
-  sudo_if_needed tee "$src_list" >/dev/null <<'SOURCES'
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    # The same archives and suites as the binary entries.
+    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | sudo_if_needed tee "$src_list" >/dev/null
+  else
+    sudo_if_needed tee "$src_list" >/dev/null <<'SOURCES'
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
+  fi
   sudo_if_needed apt-get update -qq
 fi
 
