@@ -99,10 +99,15 @@ def rounded_rect(cr, x, y, w, h, r):
     cr.close_path()
 
 
+# Ink boxes (left, top, right, bottom) of the captions drawn on the panel.
+caption_boxes = []
+
+
 def text(cr, string, x, y, size, align="centre", colour=INK, weight=cairo.FONT_WEIGHT_BOLD,
-         face=FONT, slant=cairo.FONT_SLANT_NORMAL, middle=False):
-    """Draws a caption; x is its centre, left or right edge; y its baseline,
-    or the middle of its capitals when middle is set."""
+         face=FONT, slant=cairo.FONT_SLANT_NORMAL, middle=False, caption=True):
+    """Draws a text; x is its centre, left or right edge; y its baseline, or the
+    middle of its capitals when middle is set. Captions are recorded so that
+    none ends up under a control; scale numbers are part of a knob's scale."""
     cr.select_font_face(face, slant, weight)
     cr.set_font_size(size)
     extents = cr.text_extents(string)
@@ -116,7 +121,10 @@ def text(cr, string, x, y, size, align="centre", colour=INK, weight=cairo.FONT_W
     cr.set_source_rgb(*colour)
     cr.move_to(left, baseline)
     cr.show_text(string)
-    return left, left + extents.x_advance
+    if caption:
+        box_left = left + extents.x_bearing
+        box_top = baseline + extents.y_bearing
+        caption_boxes.append((string, box_left, box_top, box_left + extents.width, box_top + extents.height))
 
 
 def pointer_direction(degrees):
@@ -197,7 +205,7 @@ def draw_knob_scale(cr, cx, cy, numbers):
         cr.line_to(cx + dx * outer, cy + dy * outer)
         cr.stroke()
         if numbers and step % 5 == 0:
-            text(cr, str(step), cx + dx * 31.5, cy + dy * 31.5, 7, middle=True)
+            text(cr, str(step), cx + dx * 31.5, cy + dy * 31.5, 7, middle=True, caption=False)
 
 
 def knob_centre(left, top):
@@ -314,7 +322,7 @@ def draw_background():
 
     # Focus, bottom and bright: one caption for both rows, between their buttons.
     for caption, left in VOICE_COLUMNS.items():
-        cx = left + 8
+        cx = left + SWITCH_W / 2
         text(cr, caption, cx, (VOICE_BUTTON_UPPER_TOP + SWITCH_H + VOICE_BUTTON_LOWER_TOP) / 2, 7,
              middle=True)
     centre = VOICE_COLUMNS["BOTTOM"] + 8
@@ -484,10 +492,11 @@ def draw_all():
     }
 
 
-# ---------------------------------------------------------------- preview
+# ---------------------------------------------------------------- layout check
 
-# Image, left, top, frame count, frame shown: the editor's controls in drawing order.
-def preview_controls():
+# Image, left, top, frame count, frame shown in the preview: the editor's
+# controls in drawing order.
+def panel_controls():
     controls = []
     knob_places = [INPUT_KNOB]
     knob_places += [(left, KNOB_ROW_LOWER_TOP) for left in KNOBS_LOWER.values()]
@@ -508,9 +517,24 @@ def preview_controls():
     return controls
 
 
+def check_captions(images):
+    """Fails if a caption lies under a control or outside the panel."""
+    for name, left, top, frames, _ in panel_controls():
+        strip = images[name]
+        right, bottom = left + strip.width, top + strip.height // frames
+        for string, x0, y0, x1, y1 in caption_boxes:
+            if x0 < right and x1 > left and y0 < bottom and y1 > top:
+                raise SystemExit(f"caption {string!r} lies under the control {name} at {left}, {top}")
+    for string, x0, y0, x1, y1 in caption_boxes:
+        if x0 < 0 or y0 < 0 or x1 > PANEL_W or y1 > PANEL_H:
+            raise SystemExit(f"caption {string!r} leaves the panel")
+
+
+# ---------------------------------------------------------------- preview
+
 def compose_preview(images):
     panel = images["background.png"].copy()
-    for name, left, top, frames, frame in preview_controls():
+    for name, left, top, frames, frame in panel_controls():
         strip = images[name]
         height = strip.height // frames
         tile = strip.crop((0, frame * height, strip.width, (frame + 1) * height))
@@ -524,6 +548,7 @@ def main():
     args = parser.parse_args()
     os.makedirs(OUT_DIR, exist_ok=True)
     images = draw_all()
+    check_captions(images)
     for name, image in images.items():
         print(save_png(image, name))
     if args.preview:
