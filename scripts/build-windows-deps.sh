@@ -20,13 +20,18 @@ sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 src_list=/etc/apt/sources.list.d/debian-src.sources
 if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && \
    ! grep -qs '^deb-src' /etc/apt/sources.list; then
-  sudo_if_needed tee "$src_list" >/dev/null <<'SOURCES'
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    # The same archives and suites as the binary entries.
+    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | sudo_if_needed tee "$src_list" >/dev/null
+  else
+    sudo_if_needed tee "$src_list" >/dev/null <<'SOURCES'
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
+  fi
   sudo_if_needed apt-get update -qq
 fi
 
@@ -76,10 +81,8 @@ if [ ! -f "$prefix/lib/libpng16.a" ] || [ ! -f "$prefix/include/png.h" ]; then
   (
     cd libpng
     ./configure --host=$host CC="$cc" --prefix="$prefix" --enable-static --disable-shared \
-      CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" CFLAGS="-O2" >/dev/null
-    make -j "$jobs" libpng16.la >/dev/null
-    make install-libLTLIBRARIES install-nodist_pkgincludeHEADERS install-pkgincludeHEADERS \
-      install-nodist_includeHEADERS install-includeHEADERS >/dev/null 2>&1 || make install >/dev/null
+      CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" CFLAGS="-O2" >build.log 2>&1 &&
+      make -j "$jobs" install >>build.log 2>&1 || { cat build.log >&2; exit 1; }
   )
   [ -f "$prefix/lib/libpng.a" ] || ln -sf libpng16.a "$prefix/lib/libpng.a"
 fi
