@@ -85,3 +85,8 @@ void Varnok::BuildEditor() {
 
   AttachEditor(editor.release());
 }
+
+void Varnok::PushLight(int slot, double value) {
+  if (slot < 0 || slot >= kVarnokLightCount) return;
+  if (EditorView* editor = GetEditor()) editor->PushControlValue(ledControls[slot], value);
+}
