@@ -59,10 +59,13 @@ void ReleaseClass(HINSTANCE instance) {
 }  // namespace
 
 struct EditorWindow::Native {
+  EditorWindow* view = nullptr;
   HWND hwnd = nullptr;
   HWND textBox = nullptr;
   WNDPROC textBoxDefaultProc = nullptr;
   HINSTANCE instance = nullptr;
+  // Wheels that scroll finely send less than one notch at a time.
+  int wheelRemainder = 0;
 
   // The back buffer as GDI takes it: top-down 32-bit rows.
   static void Paint(HDC dc, const PixelBuffer& buffer) {
@@ -81,8 +84,8 @@ struct EditorWindow::Native {
 
 namespace {
 
-EditorWindow* EditorOf(HWND hwnd) {
-  return reinterpret_cast<EditorWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+EditorWindow::Native* NativeOf(HWND hwnd) {
+  return reinterpret_cast<EditorWindow::Native*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 LRESULT CALLBACK EditorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -90,8 +93,9 @@ LRESULT CALLBACK EditorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     const CREATESTRUCTW* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  EditorWindow* view = EditorOf(hwnd);
-  if (!view) return DefWindowProcW(hwnd, message, wParam, lParam);
+  EditorWindow::Native* native = NativeOf(hwnd);
+  if (!native) return DefWindowProcW(hwnd, message, wParam, lParam);
+  EditorWindow* view = native->view;
   const int x = GET_X_LPARAM(lParam);
   const int y = GET_Y_LPARAM(lParam);
   switch (message) {
@@ -140,8 +144,10 @@ LRESULT CALLBACK EditorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       // Wheel positions come in screen coordinates, in steps of WHEEL_DELTA.
       POINT p = {x, y};
       ScreenToClient(hwnd, &p);
-      const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
-      view->OnMouseWheel(p.x, p.y, delta / WHEEL_DELTA, ModsOf(GET_KEYSTATE_WPARAM(wParam)));
+      native->wheelRemainder += GET_WHEEL_DELTA_WPARAM(wParam);
+      const int notches = native->wheelRemainder / WHEEL_DELTA;
+      native->wheelRemainder -= notches * WHEEL_DELTA;
+      view->OnMouseWheel(p.x, p.y, notches, ModsOf(GET_KEYSTATE_WPARAM(wParam)));
       return 0;
     }
     case kCommitTextMessage:
@@ -196,7 +202,9 @@ LRESULT CALLBACK TextBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 }  // namespace
 
 EditorWindow::EditorWindow(IPlugBase* owner, int width, int height, int frameRate)
-    : EditorView(owner, width, height, frameRate), native_(std::make_unique<Native>()) {}
+    : EditorView(owner, width, height, frameRate), native_(std::make_unique<Native>()) {
+  native_->view = this;
+}
 
 EditorWindow::~EditorWindow() {
   if (native_->hwnd) Close();
@@ -209,13 +217,14 @@ bool EditorWindow::Open(void* parentWindow) {
   HINSTANCE instance = InstanceOf(ModuleHandle());
   if (!AcquireClass(instance)) return false;
   HWND hwnd = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                              Width(), Height(), parent, nullptr, instance, this);
+                              Width(), Height(), parent, nullptr, instance, native_.get());
   if (!hwnd) {
     ReleaseClass(instance);
     return false;
   }
   native_->hwnd = hwnd;
   native_->instance = instance;
+  native_->wheelRemainder = 0;
   Invalidate();
   Redraw();
   SetTimer(hwnd, kRedrawTimer, static_cast<UINT>(RedrawIntervalMs()), nullptr);

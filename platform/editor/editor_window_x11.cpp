@@ -96,6 +96,16 @@ MouseMods ModsOf(unsigned int state) {
   return mods;
 }
 
+// A busy X server can turn a connection away for a moment (the socket's
+// queue is full); a few tries a few milliseconds apart get through.
+Display* OpenDisplay() {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return nullptr;
+}
+
 // Session lock held. Copies part of the back buffer into the window.
 void PutArea(Session& s, const PixelBuffer& buffer, const PixelRect& rect) {
   const PixelRect area = rect.Intersect(buffer.Bounds());
@@ -344,7 +354,7 @@ bool EditorWindow::Open(void* parentWindow) {
   auto session = std::make_unique<Session>();
   Session& s = *session;
   s.editor = this;
-  s.display = XOpenDisplay(nullptr);
+  s.display = OpenDisplay();
   if (!s.display) return false;
   XWindowAttributes parentAttributes;
   if (!XGetWindowAttributes(s.display, parent, &parentAttributes) || !parentAttributes.visual) {

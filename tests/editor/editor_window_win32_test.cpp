@@ -221,6 +221,10 @@ TEST_F(Win32EditorTest, DragWheelDoubleClickTextAndClosingDuringADrag) {
   PostMessageW(editor, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(screen.x, screen.y));
   Pump();
   EXPECT_NEAR(host.Param(kMidAParam), 0.76f, 1e-6) << "a wheel notch should raise 0.01";
+  for (int half = 0; half < 2; ++half)
+    PostMessageW(editor, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), MAKELPARAM(screen.x, screen.y));
+  Pump();
+  EXPECT_NEAR(host.Param(kMidAParam), 0.77f, 1e-6) << "two half notches of a fine wheel make one";
 
   PostMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageW(editor, WM_LBUTTONUP, 0, at);

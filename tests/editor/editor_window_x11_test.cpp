@@ -9,7 +9,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,11 @@ class X11EditorTest : public ::testing::Test {
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no X display (DISPLAY is not set)";
-    display_ = XOpenDisplay(nullptr);
+    // A busy test server turns connections away now and then; try again.
+    for (int attempt = 0; attempt < 20 && !display_; ++attempt) {
+      display_ = XOpenDisplay(nullptr);
+      if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ASSERT_NE(display_, nullptr) << "cannot open display " << display;
     int eventBase, errorBase, major, minor;
     ASSERT_TRUE(XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor))
@@ -216,6 +222,51 @@ TEST_F(X11EditorTest, DragTextAndClosingDuringADrag) {
                         nullptr))
       << "the drag's edit gesture stayed open at the host after the editor closed";
   Button(1, false);
+}
+
+// The editor's thread is inside the plug-in (here: in the host's callback for
+// the begin edit of a press) when the host closes the editor. The close must
+// not wait for that thread, which may be waiting for the instance mutex the
+// close holds, and the press's gesture must still end at the host.
+TEST_F(X11EditorTest, ClosingWhileTheEditorThreadIsInThePlugInNeitherWaitsNorLeavesAGestureOpen) {
+  ASSERT_TRUE(OpenEditor());
+  ASSERT_TRUE(WaitUntil([&] { return Shows(kBrightBLight, 0); }, nullptr));
+  std::mutex lock;
+  std::condition_variable changed;
+  bool inCallback = false;
+  bool closed = false;
+  HostRecorder::Instance().OnBeginEdit([&] {
+    std::unique_lock<std::mutex> guard(lock);
+    inCallback = true;
+    changed.notify_all();
+    changed.wait_for(guard, std::chrono::seconds(3), [&] { return closed; });
+  });
+  MoveTo(kMidAX, kMidAY);
+  Button(1, true);
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return inCallback; }))
+        << "the press never reached the host";
+  }
+  const auto start = std::chrono::steady_clock::now();
+  Dispatch(vst2::effEditClose);
+  const auto took = std::chrono::steady_clock::now() - start;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    closed = true;
+  }
+  changed.notify_all();
+  EXPECT_LT(took, std::chrono::seconds(2)) << "the close waited for the editor's thread";
+  XSync(display_, False);
+  EXPECT_EQ(EditorChild(), 0u) << "the editor's window stayed after the close";
+  EXPECT_TRUE(WaitUntil([&] { return HostRecorder::Instance().Count(vst2::audioMasterEndEdit, kMidAParam) == 1; },
+                        nullptr))
+      << "the press's edit gesture stayed open at the host";
+  Button(1, false);
+  HostRecorder::Instance().OnBeginEdit(nullptr);
+  // Opening again works while or after the old thread ends.
+  ASSERT_TRUE(OpenEditor());
+  EXPECT_TRUE(WaitUntil([&] { return Shows(kBrightBLight, 0); }, nullptr));
 }
 
 }  // namespace

@@ -34,8 +34,13 @@ class HostRecorder {
   static intptr_t Callback(vst2::Effect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
     if (opcode == vst2::audioMasterAutomate || opcode == vst2::audioMasterBeginEdit ||
         opcode == vst2::audioMasterEndEdit) {
-      std::lock_guard<std::mutex> guard(Instance().lock_);
-      Instance().events_.push_back({opcode, index, opt});
+      std::function<void()> hook;
+      {
+        std::lock_guard<std::mutex> guard(Instance().lock_);
+        Instance().events_.push_back({opcode, index, opt});
+        if (opcode == vst2::audioMasterBeginEdit) hook = Instance().beginEditHook_;
+      }
+      if (hook) hook();
     }
     return opcode == vst2::audioMasterVersion ? vst2::kVstVersion : 0;
   }
@@ -43,6 +48,12 @@ class HostRecorder {
   void Clear() {
     std::lock_guard<std::mutex> guard(lock_);
     events_.clear();
+    beginEditHook_ = nullptr;
+  }
+  // Runs inside the host callback, on the plug-in's thread, at every begin edit.
+  void OnBeginEdit(std::function<void()> hook) {
+    std::lock_guard<std::mutex> guard(lock_);
+    beginEditHook_ = std::move(hook);
   }
   std::vector<Event> Events() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -62,6 +73,7 @@ class HostRecorder {
  private:
   std::mutex lock_;
   std::vector<Event> events_;
+  std::function<void()> beginEditHook_;
 };
 
 // Runs step (for instance a message pump) until done holds, at most timeoutMs.
