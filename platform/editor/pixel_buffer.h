@@ -9,7 +9,8 @@
 
 // One 0x00RRGGBB word per pixel, rows from top to bottom without padding: the
 // layout of a 32-bit Windows device-independent bitmap and of the common 24-bit
-// X11 visual, so the window back ends can show it as it is.
+// X11 visual, so the window back ends can show it as it is. Any thread, on a
+// buffer the caller owns (the editor's is the user-interface thread's).
 struct PixelBuffer {
   int width = 0;
   int height = 0;
@@ -33,6 +34,6 @@ constexpr uint32_t BlendChannel(uint32_t src, uint32_t dst, uint32_t alpha) {
 // Draws frame `frame` of the strip with its top left corner at left, top,
 // limited to clip and to the buffer. kCopy takes the image's colour and ignores
 // its alpha; kAlpha blends with the image's alpha times the weight. A strip
-// without image, or a frame outside the strip, draws nothing.
+// without image, or a frame outside the strip, draws nothing. Any thread.
 void DrawStripFrame(PixelBuffer& target, const BitmapStrip& strip, int frame, int left, int top,
                     const PixelRect& clip, const BlendSpec& blend);
