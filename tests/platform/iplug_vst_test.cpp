@@ -124,6 +124,13 @@ TEST_F(IPlugVstTest, AProgramChangeLoadsTheProgramRunsTheFullPassAndKeepsEditsOf
   EXPECT_FLOAT_EQ(GetParameter(effect, kParamGain), 0.4f)
       << "the edit made in the first program was lost by switching away and back";
 
+  // Hosts that restore a project through the parameter calls may select the
+  // current program afterwards; the restored values must survive that.
+  SetParameter(effect, kParamTrim, 0.75f);
+  host.Dispatch(effect, vst2::effSetProgram, 0, 0);
+  EXPECT_FLOAT_EQ(GetParameter(effect, kParamTrim), 0.75f)
+      << "selecting the current program threw away the values the host had restored";
+
   TestHost::ClearEvents();
   for (intptr_t program : {intptr_t{-1}, intptr_t{kTestPluginPresets}, intptr_t{1000}}) {
     EXPECT_EQ(host.Dispatch(effect, vst2::effSetProgram, 0, program), 0);
