@@ -2,7 +2,7 @@
 """Draws Varnok's editor images into Varnok/resources/img/.
 
 Run with Debian's Python (python3-cairo, python3-pil, fonts-dejavu-core):
-    /usr/bin/python3 tools/generate_varnok_artwork.py [--preview PATH]
+    /usr/bin/python3 tools/generate_varnok_artwork.py [--out DIR] [--preview PATH]
 
 The output is deterministic (fixed seeds, no time or text chunks in the PNG
 files), so running the script again reproduces the committed images byte for
@@ -83,8 +83,8 @@ def noise(width, height, seed, low=0, high=255):
                            bytes(generator.randint(low, high) for _ in range(width * height)))
 
 
-def save_png(image, name):
-    path = os.path.join(OUT_DIR, name)
+def save_png(image, directory, name):
+    path = os.path.join(directory, name)
     # No time, text or physical-size chunks: the file depends on the pixels only.
     image.save(path, "PNG", optimize=False, compress_level=9)
     return path
@@ -544,13 +544,14 @@ def compose_preview(images):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=OUT_DIR, help="folder for the images (default: Varnok's)")
     parser.add_argument("--preview", help="also write the assembled panel to this file")
     args = parser.parse_args()
-    os.makedirs(OUT_DIR, exist_ok=True)
+    os.makedirs(args.out, exist_ok=True)
     images = draw_all()
     check_captions(images)
     for name, image in images.items():
-        print(save_png(image, name))
+        print(save_png(image, args.out, name))
     if args.preview:
         compose_preview(images).save(args.preview)
         print(args.preview)
