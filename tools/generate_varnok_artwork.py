@@ -30,8 +30,9 @@ FONT = "DejaVu Sans Condensed"
 LOGO_FONT = "DejaVu Serif"
 INK = (0.11, 0.10, 0.09)
 
-# Control places on the panel: left, top of each image (the editor's layout).
-KNOBS_LOWER = {"DRIVE": 192, "BASS": 320, "MIDDLE": 373, "TREBLE": 426, "CONTOUR": 479}
+# Control places on the panel: left, top of each image (the editor's layout);
+# both knob rows share the lefts of KNOB_LEFTS.
+KNOB_LEFTS = {"DRIVE": 192, "BASS": 320, "MIDDLE": 373, "TREBLE": 426, "CONTOUR": 479}
 KNOB_ROW_UPPER_TOP, KNOB_ROW_LOWER_TOP = 153, 215
 INPUT_KNOB = (49, 185)
 OUTPUT_KNOB = (632, 185)
@@ -298,7 +299,7 @@ def draw_background():
         text(cr, caption, cx, top - 8, 8.5)
 
     # The two channel rows: captions above the upper row and below the lower row.
-    for caption, left in KNOBS_LOWER.items():
+    for caption, left in KNOB_LEFTS.items():
         for top in (KNOB_ROW_UPPER_TOP, KNOB_ROW_LOWER_TOP):
             cx, cy = knob_centre(left, top)
             draw_knob_scale(cr, cx, cy, numbers=False)
@@ -499,8 +500,8 @@ def draw_all():
 def panel_controls():
     controls = []
     knob_places = [INPUT_KNOB]
-    knob_places += [(left, KNOB_ROW_LOWER_TOP) for left in KNOBS_LOWER.values()]
-    knob_places += [(left, KNOB_ROW_UPPER_TOP) for left in KNOBS_LOWER.values()]
+    knob_places += [(left, KNOB_ROW_LOWER_TOP) for left in KNOB_LEFTS.values()]
+    knob_places += [(left, KNOB_ROW_UPPER_TOP) for left in KNOB_LEFTS.values()]
     knob_places += [OUTPUT_KNOB]
     controls += [("knob.png", x, y, KNOB_FRAMES, 75) for x, y in knob_places]
     controls += [("channelled.png", *CHANNEL_LIGHT, 2, 0)]
