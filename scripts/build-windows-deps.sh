@@ -49,10 +49,10 @@ fi
 unpack() {  # unpack <package> <directory name>
   rm -rf "$2"
   if command -v dpkg-source >/dev/null; then
-    dpkg-source --no-check -x "$(ls "$1"_*.dsc | head -n 1)" "$2" >/dev/null
+    dpkg-source --no-check -x "$(ls "$1"_*.dsc | sort -V | tail -n 1)" "$2" >/dev/null
   else
     mkdir "$2"
-    tar -xf "$(ls "$1"_*.orig.tar.* | head -n 1)" -C "$2" --strip-components=1
+    tar -xf "$(ls "$1"_*.orig.tar.* | sort -V | tail -n 1)" -C "$2" --strip-components=1
   fi
 }
 

@@ -2,7 +2,7 @@
 """Draws Varnok's editor images into Varnok/resources/img/.
 
 Run with Debian's Python (python3-cairo, python3-pil, fonts-dejavu-core):
-    /usr/bin/python3 tools/generate_varnok_artwork.py [--preview PATH]
+    /usr/bin/python3 tools/generate_varnok_artwork.py [--out DIR] [--preview PATH]
 
 The output is deterministic (fixed seeds, no time or text chunks in the PNG
 files), so running the script again reproduces the committed images byte for
@@ -30,8 +30,9 @@ FONT = "DejaVu Sans Condensed"
 LOGO_FONT = "DejaVu Serif"
 INK = (0.11, 0.10, 0.09)
 
-# Control places on the panel: left, top of each image (the editor's layout).
-KNOBS_LOWER = {"DRIVE": 192, "BASS": 320, "MIDDLE": 373, "TREBLE": 426, "CONTOUR": 479}
+# Control places on the panel: left, top of each image (the editor's layout);
+# both knob rows share the lefts of KNOB_LEFTS.
+KNOB_LEFTS = {"DRIVE": 192, "BASS": 320, "MIDDLE": 373, "TREBLE": 426, "CONTOUR": 479}
 KNOB_ROW_UPPER_TOP, KNOB_ROW_LOWER_TOP = 153, 215
 INPUT_KNOB = (49, 185)
 OUTPUT_KNOB = (632, 185)
@@ -83,8 +84,8 @@ def noise(width, height, seed, low=0, high=255):
                            bytes(generator.randint(low, high) for _ in range(width * height)))
 
 
-def save_png(image, name):
-    path = os.path.join(OUT_DIR, name)
+def save_png(image, directory, name):
+    path = os.path.join(directory, name)
     # No time, text or physical-size chunks: the file depends on the pixels only.
     image.save(path, "PNG", optimize=False, compress_level=9)
     return path
@@ -298,7 +299,7 @@ def draw_background():
         text(cr, caption, cx, top - 8, 8.5)
 
     # The two channel rows: captions above the upper row and below the lower row.
-    for caption, left in KNOBS_LOWER.items():
+    for caption, left in KNOB_LEFTS.items():
         for top in (KNOB_ROW_UPPER_TOP, KNOB_ROW_LOWER_TOP):
             cx, cy = knob_centre(left, top)
             draw_knob_scale(cr, cx, cy, numbers=False)
@@ -499,8 +500,8 @@ def draw_all():
 def panel_controls():
     controls = []
     knob_places = [INPUT_KNOB]
-    knob_places += [(left, KNOB_ROW_LOWER_TOP) for left in KNOBS_LOWER.values()]
-    knob_places += [(left, KNOB_ROW_UPPER_TOP) for left in KNOBS_LOWER.values()]
+    knob_places += [(left, KNOB_ROW_LOWER_TOP) for left in KNOB_LEFTS.values()]
+    knob_places += [(left, KNOB_ROW_UPPER_TOP) for left in KNOB_LEFTS.values()]
     knob_places += [OUTPUT_KNOB]
     controls += [("knob.png", x, y, KNOB_FRAMES, 75) for x, y in knob_places]
     controls += [("channelled.png", *CHANNEL_LIGHT, 2, 0)]
@@ -544,13 +545,14 @@ def compose_preview(images):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=OUT_DIR, help="folder for the images (default: Varnok's)")
     parser.add_argument("--preview", help="also write the assembled panel to this file")
     args = parser.parse_args()
-    os.makedirs(OUT_DIR, exist_ok=True)
+    os.makedirs(args.out, exist_ok=True)
     images = draw_all()
     check_captions(images)
     for name, image in images.items():
-        print(save_png(image, name))
+        print(save_png(image, args.out, name))
     if args.preview:
         compose_preview(images).save(args.preview)
         print(args.preview)

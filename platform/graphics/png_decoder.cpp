@@ -7,9 +7,11 @@
 
 namespace {
 
-// The largest picture the decoder accepts; the editor's images are far smaller,
-// and the limit keeps a corrupt header from asking for gigabytes.
+// The largest picture the decoder accepts; the editor's images are far smaller
+// (the tallest, a knob strip, is under 10000 rows), and the limits keep a
+// corrupt header from asking for gigabytes.
 constexpr png_uint_32 kMaxDimension = 16384;
+constexpr size_t kMaxPixels = size_t(1) << 24;
 
 struct MemoryReader {
   const uint8_t* data;
@@ -69,7 +71,8 @@ bool DecodeInto(png_structp png, png_infop info, MemoryReader& reader, RgbaImage
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
 
-  if (height != expectedHeight || png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) {
+  if (height != expectedHeight || static_cast<size_t>(width) * height > kMaxPixels ||
+      png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) {
     return false;
   }
   out.width = static_cast<int>(width);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdint>
@@ -241,6 +242,17 @@ std::vector<uint8_t> SmallRgbaPng() {
   return Encode(MakePicture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false));
 }
 
+// The file with the header's width and height replaced, its checksum made good.
+std::vector<uint8_t> WithClaimedSize(std::vector<uint8_t> file, uint32_t width, uint32_t height) {
+  for (int i = 0; i < 4; ++i) {
+    file[16 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
+    file[20 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+  }
+  const uLong crc = crc32(crc32(0, nullptr, 0), file.data() + 12, 17);  // chunk type and data
+  for (int i = 0; i < 4; ++i) file[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  return file;
+}
+
 void ExpectRejected(const std::vector<uint8_t>& file, const std::string& what) {
   RgbaImage image;
   image.width = 3;  // a failed decode must leave the image empty, not half filled
@@ -267,9 +279,9 @@ TEST(PngDecoder, CorruptDataFailsSafely) {
   for (size_t i = 41; i < badData.size() - 16; ++i) badData[i] ^= 0x5a;
   std::vector<uint8_t> badHeaderCrc = good;
   badHeaderCrc[29] ^= 0xff;
-  std::vector<uint8_t> hugeHeader = good;  // claims 100000 x 100000 pixels
-  hugeHeader[16] = 0x00; hugeHeader[17] = 0x01; hugeHeader[18] = 0x86; hugeHeader[19] = 0xa0;
-  hugeHeader[20] = 0x00; hugeHeader[21] = 0x01; hugeHeader[22] = 0x86; hugeHeader[23] = 0xa0;
+  // Headers with a valid checksum that claim more pixels than the decoder takes.
+  const std::vector<uint8_t> hugeHeader = WithClaimedSize(good, 100000, 100000);
+  const std::vector<uint8_t> largeHeader = WithClaimedSize(good, 16000, 16000);  // each side allowed
   std::vector<uint8_t> notPng(200, 0x42);
   std::vector<uint8_t> badSignature = good;
   badSignature[1] = 'Q';
@@ -277,6 +289,7 @@ TEST(PngDecoder, CorruptDataFailsSafely) {
   ExpectRejected(badData, "a PNG with scrambled image data");
   ExpectRejected(badHeaderCrc, "a PNG whose header checksum is wrong");
   ExpectRejected(hugeHeader, "a PNG claiming 100000 x 100000 pixels");
+  ExpectRejected(largeHeader, "a PNG claiming 16000 x 16000 pixels");
   ExpectRejected(notPng, "data that is no PNG");
   ExpectRejected(badSignature, "a PNG with a broken signature");
 
