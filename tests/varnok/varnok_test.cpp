@@ -12,6 +12,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 #include "platform/plugin_entry.h"
 #include "tests/varnok/daw_session.h"
 
@@ -691,6 +695,22 @@ TEST(VarnokAudio, InPlaceBuffersGiveTheSameResultAsSeparateOnes) {
     EXPECT_EQ(MaxDifference(left, outL), 0.0);
     EXPECT_EQ(MaxDifference(right, outR), 0.0);
   }
+}
+
+// Subnormal numbers are flushed for the span of a block only: the host's
+// thread gets its floating-point mode back unchanged.
+TEST(VarnokAudio, ProcessingLeavesTheHostThreadsFloatingPointModeAlone) {
+#if defined(__SSE2__) || defined(_M_X64)
+  Host host;
+  host.Open();
+  const unsigned before = _mm_getcsr();
+  std::vector<double> in = Tone(64), right(64, 0.0), outL(64), outR(64);
+  host.Process(in, right, outL, outR, 64);
+  EXPECT_EQ(_mm_getcsr(), before) << "processing left flush-to-zero set on the host's thread";
+  const double tiny = 1e-310;
+  volatile double keep = tiny;
+  EXPECT_NE(keep * 0.5, 0.0) << "subnormal arithmetic is flushed outside processing";
+#endif
 }
 
 // ---- Switches ---------------------------------------------------------------
