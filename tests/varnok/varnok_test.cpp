@@ -697,6 +697,26 @@ TEST(VarnokAudio, InPlaceBuffersGiveTheSameResultAsSeparateOnes) {
   }
 }
 
+// The common end's 2 Hz high-pass: a constant input leaves no constant output,
+// on either amp channel.
+TEST(VarnokAudio, ConstantInputDecaysAtTheOutput) {
+  for (int channel : {0, 1}) {
+    SCOPED_TRACE(channel == 0 ? "amp channel A" : "amp channel B");
+    Host host;
+    host.Open();
+    host.SetParam(kChannel, channel);
+    const int frames = 3 * 44100;
+    const std::vector<double> dc(frames, 0.05);
+    std::vector<double> outL, outR;
+    host.Run(dc, dc, outL, outR);
+    double early = 0.0, late = 0.0;
+    for (int i = 0; i < 4410; ++i) early = std::fmax(early, std::fabs(outL[i]));
+    for (int i = frames - 4410; i < frames; ++i) late = std::fmax(late, std::fabs(outL[i]));
+    EXPECT_GT(early, 1e-4);
+    EXPECT_LT(late, 0.01 * early) << "a constant input still shows at the output after 3 s";
+  }
+}
+
 // Subnormal numbers are flushed for the span of a block only: the host's
 // thread gets its floating-point mode back unchanged.
 TEST(VarnokAudio, ProcessingLeavesTheHostThreadsFloatingPointModeAlone) {
