@@ -4,27 +4,9 @@
 
 #include <string>
 
+#include "tests/vsthost/fake_level_log.h"
+
 namespace {
-
-// The fake plug-in's own record of the host's calls, read through a second
-// handle on the same loaded library.
-class FakeLevelLog {
- public:
-  FakeLevelLog() {
-    std::string error;
-    library = PluginLibrary::Open(FAKE_LEVEL_PATH, error);
-    if (!library) ADD_FAILURE() << "cannot load the fake plug-in: " << error;
-    if (library) reset = reinterpret_cast<void (*)()>(library->Symbol("FakeResetLog"));
-    if (library) read = reinterpret_cast<const char* (*)()>(library->Symbol("FakeCallLog"));
-    if (reset) reset();
-  }
-  std::string Calls() const { return read ? read() : ""; }
-
- private:
-  std::unique_ptr<PluginLibrary> library;
-  void (*reset)() = nullptr;
-  const char* (*read)() = nullptr;
-};
 
 TEST(HostedEffect, ReportsEveryWayALibraryCanFailToGiveAnEffect) {
   struct Case {

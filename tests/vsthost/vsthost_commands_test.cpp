@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/vsthost/plugin_library.h"
+#include "tests/vsthost/fake_level_log.h"
 #include "tools/vsthost/test_signal.h"
 #include "tools/vsthost/wav_file.h"
 
@@ -24,30 +24,6 @@ Result RunHost(const std::vector<std::string>& args) {
 }
 
 std::string OutputPath(const std::string& name) { return std::string(TEST_OUTPUT_DIR) + "/" + name; }
-
-// The fake plug-in's record of the host's calls, through a second handle on
-// the library the host loads.
-class FakeLevelLog {
- public:
-  FakeLevelLog() {
-    std::string error;
-    library = PluginLibrary::Open(FAKE_LEVEL_PATH, error);
-    if (!library) {
-      ADD_FAILURE() << "cannot load the fake plug-in: " << error;
-      return;
-    }
-    read = reinterpret_cast<const char* (*)()>(library->Symbol("FakeCallLog"));
-    frames = reinterpret_cast<long (*)()>(library->Symbol("FakeFramesProcessed"));
-    reinterpret_cast<void (*)()>(library->Symbol("FakeResetLog"))();
-  }
-  std::string Calls() const { return read ? read() : ""; }
-  long Frames() const { return frames ? frames() : -1; }
-
- private:
-  std::unique_ptr<PluginLibrary> library;
-  const char* (*read)() = nullptr;
-  long (*frames)() = nullptr;
-};
 
 // A mono phrase on disk for the render cases.
 class RenderFixture : public ::testing::Test {

@@ -24,17 +24,18 @@ constexpr int32_t kMaxCount = 100000;
 std::unique_ptr<HostedEffect> HostedEffect::Load(const std::string& path, LoadFailure& failure,
                                                  std::string& error) {
   std::unique_ptr<HostedEffect> host(new HostedEffect);
-  std::string why;
-  host->library = PluginLibrary::Open(path, why);
-  if (!host->library) {
+  // A bare file name would make the loader search the system's library
+  // paths; the host loads exactly the file it was given.
+  const bool bareName = path.find_first_of("/\\") == std::string::npos;
+  if (!host->library.Load(bareName ? "./" + path : path)) {
     failure = LoadFailure::Library;
-    error = "cannot load plug-in library " + path + ": " + why;
+    error = "cannot load plug-in library " + path + ": " + host->library.Error();
     return nullptr;
   }
-  auto entry = reinterpret_cast<vst2::EntryProc>(host->library->Symbol("VSTPluginMain"));
+  vst2::EntryProc entry = host->library.FindEntry("VSTPluginMain");
   host->entryName = "VSTPluginMain";
   if (!entry) {
-    entry = reinterpret_cast<vst2::EntryProc>(host->library->Symbol("main"));
+    entry = host->library.FindEntry("main");
     host->entryName = "main";
   }
   if (!entry) {
@@ -88,7 +89,7 @@ HostedEffect::~HostedEffect() {
     liveHosts.erase(std::remove(liveHosts.begin(), liveHosts.end(), this), liveHosts.end());
   }
   effect = nullptr;
-  library.reset();
+  library.Unload();
 }
 
 intptr_t HostedEffect::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/vst2_abi.h"
-#include "tools/vsthost/plugin_library.h"
+#include "platform/host/plugin_library.h"
 
 // Why an effect could not be hosted; each has its own message and exit code.
 enum class LoadFailure { None, Library, NoEntry, NullEffect, BadMagic, BadRecord };
@@ -58,7 +58,7 @@ class HostedEffect {
   static intptr_t HostCallback(vst2::Effect* effect, int32_t opcode, int32_t index, intptr_t value,
                                void* ptr, float opt);
 
-  std::unique_ptr<PluginLibrary> library;
+  PluginLibrary library;
   vst2::Effect* effect = nullptr;
   const char* entryName = "";
   bool opened = false;
