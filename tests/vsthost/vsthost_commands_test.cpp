@@ -25,6 +25,12 @@ Result RunHost(const std::vector<std::string>& args) {
 
 std::string OutputPath(const std::string& name) { return std::string(TEST_OUTPUT_DIR) + "/" + name; }
 
+void ExpectLines(const std::string& listing, const std::vector<const char*>& lines) {
+  for (const char* line : lines) {
+    EXPECT_NE(listing.find(line), std::string::npos) << "list lacks the line \"" << line << "\" in:\n" << listing;
+  }
+}
+
 // A mono phrase on disk for the render cases.
 class RenderFixture : public ::testing::Test {
  protected:
@@ -58,7 +64,7 @@ class RenderFixture : public ::testing::Test {
 TEST(VstHostList, PrintsIdentityFlagsCountsParametersAndPrograms) {
   const Result r = RunHost({"list", FAKE_LEVEL_PATH});
   ASSERT_EQ(r.status, kExitOk) << r.err;
-  const char* lines[] = {
+  const std::vector<const char*> lines = {
       "(entry main)\n",
       "\nEffect name:    Fake Level\n",
       "\nVendor:         Fake maker\n",
@@ -76,9 +82,7 @@ TEST(VstHostList, PrintsIdentityFlagsCountsParametersAndPrograms) {
       "\nLatency:        0\n",
       "\n      0  Level  0.500000  1.00     x\n",
   };
-  for (const char* line : lines) {
-    EXPECT_NE(r.out.find(line), std::string::npos) << "list lacks the line \"" << line << "\" in:\n" << r.out;
-  }
+  ExpectLines(r.out, lines);
 }
 
 TEST_F(RenderFixture, AppliesTheParameterInItsUnitsAndCallsTheEffectInADawsOrder) {
@@ -158,6 +162,100 @@ TEST_F(RenderFixture, EveryFailureHasItsExitStatusAndAClearMessage) {
     EXPECT_NE(r.err.find(c.messageHas), std::string::npos) << "unclear message: " << r.err;
   }
   std::remove(text.c_str());
+}
+
+TEST(VstHostList, ShowsThePlatformTestPluginAsItsRecordAndDispatcherGiveIt) {
+  const Result r = RunHost({"list", TEST_PLUGIN_PATH});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  const std::vector<const char*> lines = {
+      "(entry VSTPluginMain)\n",
+      "\nEffect name:    Test Gain\n",
+      "\nVendor:         Ostrel plugins\n",
+      "\nProduct:        Platform test\n",
+      "\nUnique id:      'OtsT' (1333031764)\n",
+      "\nVersion:        10203\n",
+      "\nVST version:    2400\n",
+      "\nCategory:       effect (1)\n",
+      "\nFlags:          0x00001018 mono-capable replacing double-replacing\n",
+      "\nParameters:     5\n",
+      "\nPrograms:       3\n",
+      "\nInputs:         2\n",
+      "\nOutputs:        2\n",
+      "\n      0  Gain                      0.500000  1.000    \n",
+      "\n      3  Trim                      0.500000  0.0      dB\n",
+      "\n      4  Very Long Parameter Name  0.250000  0.25     \n",
+      "\nPrograms (current 0):\n      0  Unity\n      1  Half\n      2  Empty\n",
+  };
+  ExpectLines(r.out, lines);
+}
+
+// The test plug-in's two outputs are its two inputs times "Gain" and the "Trim" factor.
+class TestPluginRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mono = SynthesizeGuitarPhrase(0.25, 48000);
+    stereo.channels = 2;
+    stereo.rate = 48000;
+    for (double s : mono.samples) {
+      stereo.samples.push_back(s);
+      stereo.samples.push_back(-0.5 * s);  // a right channel of its own
+    }
+    std::string error;
+    ASSERT_TRUE(WriteWavFile(monoPath, mono, SampleFormat::Float32, error)) << error;
+    ASSERT_TRUE(WriteWavFile(stereoPath, stereo, SampleFormat::Float32, error)) << error;
+  }
+  const std::string monoPath = OutputPath("test_plugin_mono.wav");
+  const std::string stereoPath = OutputPath("test_plugin_stereo.wav");
+  const std::string outputPath = OutputPath("test_plugin_rendered.wav");
+  AudioData mono, stereo;
+};
+
+TEST_F(TestPluginRender, FeedsMonoAndStereoFilesAsDocumentedAndAppliesRealParameterValues) {
+  // "Gain" 0.5 and "Trim" 6 dB: the plug-in's factor is 0.5 x 10^(6/20).
+  const double factor = 0.5 * std::pow(10.0, 6.0 / 20.0);
+  struct Case {
+    const char* what;
+    bool stereoFile;
+    std::vector<std::string> options;
+    double rightFromLeft, rightFromRight;  // the right output's share of each input channel
+  };
+  const Case cases[] = {
+      {"a mono file feeds the left input only", false, {}, 0.0, 0.0},
+      {"a mono file with --stereo feeds both inputs", false, {"--stereo"}, 1.0, 0.0},
+      {"a stereo file feeds left and right", true, {}, 0.0, 1.0},
+      {"a stereo file with --mono feeds its left channel only", true, {"--mono"}, 0.0, 0.0},
+      {"double precision gives the same samples", true, {"--double"}, 0.0, 1.0},
+      {"blocks of one frame give the same samples", true, {"--block", "1"}, 0.0, 1.0},
+      {"a block longer than the file gives the same samples", true, {"--block", "100000"}, 0.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"render", TEST_PLUGIN_PATH, c.stereoFile ? stereoPath : monoPath, outputPath,
+                                     "--param", "Gain=0.5", "--param", "Trim=6"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Result r = RunHost(args);
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_NE(r.out.find("Trim = 6.0 dB (normalized 0.75)"), std::string::npos) << r.out;
+    AudioData output;
+    std::string error;
+    ASSERT_TRUE(ReadWavFile(outputPath, output, error)) << error;
+    ASSERT_EQ(output.channels, 2);
+    ASSERT_EQ(output.Frames(), mono.Frames());
+    const AudioData& input = c.stereoFile ? stereo : mono;
+    for (int64_t i = 0; i < output.Frames(); ++i) {
+      const double left = input.samples[i * input.channels];
+      const double right = c.stereoFile ? input.samples[i * 2 + 1] : 0.0;
+      ASSERT_NEAR(output.samples[2 * i], left * factor, 1e-6) << "left output, frame " << i;
+      ASSERT_NEAR(output.samples[2 * i + 1], (c.rightFromLeft * left + c.rightFromRight * right) * factor, 1e-6)
+          << "right output, frame " << i;
+    }
+  }
+}
+
+TEST_F(TestPluginRender, FindsAParameterByItsWholeNameBeyondTheShortNamesLimit) {
+  const Result r = RunHost({"render", TEST_PLUGIN_PATH, monoPath, outputPath, "--param", "Very Long Parameter Name=0.5"});
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("Very Long Parameter Name = 0.50 (normalized 0.5)"), std::string::npos) << r.out;
 }
 
 TEST(VstHostSynth, WritesThePhraseAsAMonoFile) {

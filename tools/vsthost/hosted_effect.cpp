@@ -103,9 +103,18 @@ std::string HostedEffect::DispatchString(int32_t opcode, int32_t index) {
   return text;
 }
 
+std::string HostedEffect::ParameterName(int32_t index) {
+  vst2::ParameterProperties properties{};
+  if (Dispatch(vst2::effGetParameterProperties, index, 0, &properties) != 0) {
+    properties.label[sizeof properties.label - 1] = '\0';
+    if (properties.label[0] != '\0') return properties.label;
+  }
+  return DispatchString(vst2::effGetParamName, index);
+}
+
 int HostedEffect::FindParameter(const std::string& name) {
   for (int32_t i = 0; i < effect->numParams; ++i) {
-    if (DispatchString(vst2::effGetParamName, i) == name) return i;
+    if (ParameterName(i) == name || DispatchString(vst2::effGetParamName, i) == name) return i;
   }
   return -1;
 }

@@ -44,7 +44,11 @@ class HostedEffect {
   // larger than the interface's limits and always terminated.
   std::string DispatchString(int32_t opcode, int32_t index = 0);
 
-  // The index of the parameter the host shows under name, or -1.
+  // The parameter's whole name: the label of its properties when the plug-in
+  // answers them (its short name can be cut to the interface's limits), else
+  // its short name.
+  std::string ParameterName(int32_t index);
+  // The index of the parameter with this whole or short name, or -1.
   int FindParameter(const std::string& name);
 
   // What the host answers when the plug-in asks.

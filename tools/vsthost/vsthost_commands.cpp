@@ -188,7 +188,7 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   size_t displayWidth = 7;
   for (int32_t i = 0; i < record.numParams; ++i) {
     Row row;
-    row.name = host->DispatchString(vst2::effGetParamName, i);
+    row.name = host->ParameterName(i);
     std::snprintf(number, sizeof number, "%.6f", static_cast<double>(record.getParameter(&record, i)));
     row.value = number;
     row.display = host->DispatchString(vst2::effGetParamDisplay, i);
@@ -282,7 +282,7 @@ int ApplyParams(HostedEffect& host, const RenderOptions& options, std::ostream& 
     if (index < 0) {
       err << "vsthost: the plug-in has no parameter \"" << name << "\"; its parameters are:";
       for (int32_t i = 0; i < host.Record().numParams; ++i) {
-        err << (i ? ", " : " ") << "\"" << host.DispatchString(vst2::effGetParamName, i) << "\"";
+        err << (i ? ", " : " ") << "\"" << host.ParameterName(i) << "\"";
       }
       err << "\n";
       return kExitParameter;
