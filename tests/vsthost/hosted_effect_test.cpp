@@ -62,7 +62,7 @@ TEST(HostedEffect, AnswersRateAndBlockSizeAndRecordsThePluginsEdits) {
 
   char value[] = "1.5";
   ASSERT_EQ(host->Dispatch(vst2::effString2Parameter, 0, 0, value), 1);
-  const auto& events = host->EditEvents();
+  const std::vector<HostedEffect::EditEvent> events = host->EditEvents();
   ASSERT_EQ(events.size(), 3u) << "the host did not record begin edit, automate and end edit";
   EXPECT_EQ(events[0].kind, HostedEffect::EditEvent::BeginEdit);
   EXPECT_EQ(events[1].kind, HostedEffect::EditEvent::Automate);

@@ -12,6 +12,8 @@ thread_local HostedEffect* hostInCreation = nullptr;
 
 // The hosts with an effect, found by record: the record's user field is the
 // host's to set but a plug-in could overwrite it, so the host does not trust it.
+// The lock guards this list and every host's record of edits, since a plug-in
+// may call back from a thread of its own.
 std::mutex liveHostsLock;
 std::vector<HostedEffect*> liveHosts;
 
@@ -112,11 +114,20 @@ std::string HostedEffect::ParameterName(int32_t index) {
   return DispatchString(vst2::effGetParamName, index);
 }
 
+float HostedEffect::ParameterValue(int32_t index) {
+  return effect->getParameter ? effect->getParameter(effect, index) : 0.0f;
+}
+
 int HostedEffect::FindParameter(const std::string& name) {
   for (int32_t i = 0; i < effect->numParams; ++i) {
     if (ParameterName(i) == name || DispatchString(vst2::effGetParamName, i) == name) return i;
   }
   return -1;
+}
+
+std::vector<HostedEffect::EditEvent> HostedEffect::EditEvents() const {
+  std::lock_guard<std::mutex> lock(liveHostsLock);
+  return editEvents;
 }
 
 void HostedEffect::SetSampleRate(double rate) {
@@ -133,12 +144,10 @@ intptr_t HostedEffect::HostCallback(vst2::Effect* effect, int32_t opcode, int32_
                                     intptr_t value, void* ptr, float opt) {
   (void)value;
   (void)ptr;
+  std::lock_guard<std::mutex> lock(liveHostsLock);
   HostedEffect* host = hostInCreation;
-  {
-    std::lock_guard<std::mutex> lock(liveHostsLock);
-    for (HostedEffect* live : liveHosts) {
-      if (live->effect == effect) host = live;
-    }
+  for (HostedEffect* live : liveHosts) {
+    if (live->effect == effect) host = live;
   }
   switch (opcode) {
     case vst2::audioMasterVersion:

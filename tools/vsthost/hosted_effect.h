@@ -14,6 +14,8 @@
 // Why an effect could not be hosted; each has its own message and exit code.
 enum class LoadFailure { None, Library, NoEntry, NullEffect, BadMagic, BadRecord };
 
+// Every method runs on the tool's one thread; the host callback may also come
+// from a thread of the plug-in's own.
 class HostedEffect {
  public:
   // A call of the plug-in to the host that the host keeps a record of.
@@ -48,6 +50,8 @@ class HostedEffect {
   // answers them (its short name can be cut to the interface's limits), else
   // its short name.
   std::string ParameterName(int32_t index);
+  // The parameter's normalized value; 0 from a record without getParameter.
+  float ParameterValue(int32_t index);
   // The index of the parameter with this whole or short name, or -1.
   int FindParameter(const std::string& name);
 
@@ -55,7 +59,8 @@ class HostedEffect {
   void SetSampleRate(double rate);
   void SetBlockSize(int frames);
 
-  const std::vector<EditEvent>& EditEvents() const { return editEvents; }
+  // The plug-in's automate, begin-edit and end-edit calls so far, in order.
+  std::vector<EditEvent> EditEvents() const;
 
  private:
   HostedEffect() = default;
