@@ -41,6 +41,23 @@ TEST(PowerAmpCurve, InputOnATablePointReturnsItsStoredOutput) {
   }
 }
 
+TEST(PowerAmpCurve, EveryTablePointInsideTheRangeIsHitExactly) {
+  for (int j = EntryAt(-179.9); j <= EntryAt(179.9); ++j) {
+    ASSERT_EQ(Lookup(PowerAmpCurveTable[j][0]), Y(j))
+        << "the lookup missed the stored point at x = " << PowerAmpCurveTable[j][0];
+  }
+}
+
+// Approaching a point from below runs the previous segment to its end: the
+// segments must meet there, or the entries a segment reads are the wrong ones.
+TEST(PowerAmpCurve, SegmentsJoinAtEveryTablePoint) {
+  for (int j = EntryAt(-179.9); j <= EntryAt(179.9); ++j) {
+    const double x = PowerAmpCurveTable[j][0];
+    const double justBelow = std::nextafter(x, -1000.0);
+    ASSERT_NEAR(Lookup(justBelow), Y(j), 1e-12) << "the curve jumps at x = " << x;
+  }
+}
+
 TEST(PowerAmpCurve, BetweenPointsTheCatmullRomCubicApplies) {
   struct Case {
     double x;
