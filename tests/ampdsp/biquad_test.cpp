@@ -182,13 +182,17 @@ TEST(VariableLowShelf, RunsLikeItsBiquadRecordAtTheSetupGain) {
     VariableLowShelf shelf;
     shelf.Setup(c.f, c.Q, c.g, c.rate);
     Biquad plain = shelf;
+    VariableLowShelf fixed = shelf;
     const double sqrtTwoGain = std::sqrt(2.0 * c.g);
     for (double x : {1.0, 0.0, -0.5, 0.25, 0.9}) {
       double a = x;
       double b = x;
+      double f = x;
       shelf.Process(c.g, sqrtTwoGain, a);
       plain.Process(b);
+      fixed.Process(f);
       EXPECT_EQ(a, b) << "the variable shelf at its set-up gain differs from the fixed shelf";
+      EXPECT_EQ(f, b) << "the shelf run as a fixed section differs from its biquad record";
     }
   }
 }
