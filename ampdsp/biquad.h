@@ -1,5 +1,5 @@
-// Second-order recursive sections in direct form I, and the filters built on
-// the same record.
+// Second-order recursive sections in direct form I, the shelves built on the
+// same record, and first-order low- and high-pass sections.
 #pragma once
 
 #include <cmath>
@@ -58,6 +58,13 @@ struct Biquad {
     a2 = 1.0 - K / Q + K2;
   }
 
+  // Low-shelf numerator of gain g at 0 Hz; sqrtTwoG is sqrt(2 g), taken by the caller.
+  void SetLowShelfNumerator(double K, double K2, double g, double sqrtTwoG) {
+    b0 = 1.0 + sqrtTwoG * K + g * K2;
+    b1 = 2.0 * (g * K2 - 1.0);
+    b2 = 1.0 - sqrtTwoG * K + g * K2;
+  }
+
   void ClearState() {
     x1 = 0.0;
     x2 = 0.0;
@@ -89,11 +96,8 @@ inline void Biquad::DesignHighpass(Biquad& section, double f, double Q, double /
 inline void Biquad::DesignLowShelf(Biquad& section, double f, double Q, double g, double rate) {
   const double K = WarpedFrequency(f, rate);
   const double K2 = K * K;
-  const double sqrtTwoG = std::sqrt(2.0 * g);
   section.SetDenominator(K, Q);
-  section.b0 = 1.0 + sqrtTwoG * K + g * K2;
-  section.b1 = 2.0 * (g * K2 - 1.0);
-  section.b2 = 1.0 - sqrtTwoG * K + g * K2;
+  section.SetLowShelfNumerator(K, K2, g, std::sqrt(2.0 * g));
   section.ClearState();
 }
 
@@ -106,5 +110,96 @@ inline void Biquad::DesignPeaking(Biquad& section, double f, double Q, double g,
   section.b2 = 1.0 - g * K / Q + K2;
   section.ClearState();
 }
+
+// A low shelf whose gain at 0 Hz may change from one sample to the next. A gain
+// change recomputes only the numerator and keeps the states, so the section
+// never restarts. Biquad::Process runs it as a fixed shelf.
+struct VariableLowShelf : Biquad {
+  double K;
+  double K2;
+  double cachedGain;
+
+  // Process(sample) runs the section as a fixed shelf at its current numerator.
+  using Biquad::Process;
+
+  // Same coefficients as Biquad::DesignLowShelf; caches the gain g.
+  void Setup(double f, double Q, double g, double rate) {
+    K = WarpedFrequency(f, rate);
+    K2 = K * K;
+    SetDenominator(K, Q);
+    SetLowShelfNumerator(K, K2, g, std::sqrt(2.0 * g));
+    cachedGain = g;
+    ClearState();
+  }
+
+  // gain is the shelf gain for this sample and sqrtTwoGain = sqrt(2 gain),
+  // kept by the caller. Only a change of gain (a NaN always counts as one)
+  // recomputes the numerator.
+  void Process(const double& gain, const double& sqrtTwoGain, double& sample) {
+    if (gain != cachedGain) {
+      cachedGain = gain;
+      SetLowShelfNumerator(K, K2, gain, sqrtTwoGain);
+    }
+    Biquad::Process(sample);
+  }
+};
+
+// High shelf: gain 1 at 0 Hz and g at half the rate.
+struct HighShelf : Biquad {
+  void Setup(double f, double Q, double g, double rate) {
+    const double K = WarpedFrequency(f, rate);
+    const double K2 = K * K;
+    const double sqrtTwoG = std::sqrt(2.0 * g);
+    SetDenominator(K, Q);
+    b0 = K2 + sqrtTwoG * K + g;
+    b1 = 2.0 * (K2 - g);
+    b2 = K2 - sqrtTwoG * K + g;
+    ClearState();
+  }
+};
+
+// First-order low-pass with time constant a s seconds (callers pass
+// a = 1 / corner frequency and s = 0.159155).
+struct OnePoleLowpass {
+  double oneMinusAlpha;
+  double alpha;
+  double y1;
+
+  void Setup(double a, double s, double rate) {
+    const double T = 1.0 / rate;
+    alpha = T / (a * s + T);
+    oneMinusAlpha = 1.0 - alpha;
+    y1 = 0.0;
+  }
+
+  void Process(double& sample) {
+    const double y = alpha * sample + oneMinusAlpha * y1;
+    y1 = y;
+    sample = y;
+  }
+};
+
+// First-order high-pass with time constant a s seconds, set up like
+// OnePoleLowpass.
+struct OnePoleHighpass {
+  double alpha;
+  double y1;
+  double x1;
+
+  void Setup(double a, double s, double rate) {
+    const double T = 1.0 / rate;
+    alpha = a * s / (T + a * s);
+    y1 = 0.0;
+    x1 = 0.0;
+  }
+
+  void Process(double& sample) {
+    const double x = sample;
+    const double y = alpha * (x - x1) + alpha * y1;
+    y1 = y;
+    x1 = x;
+    sample = y;
+  }
+};
 
 }  // namespace ampdsp
