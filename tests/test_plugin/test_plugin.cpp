@@ -108,7 +108,8 @@ class TestPlugin : public IPlugVST {
  private:
 #ifdef OSTREL_TEST_PLUGIN_EDITOR
   // An editor without a window: it reports what the platform gives its
-  // controls and "opens" whenever the host passes a parent window.
+  // controls, "opens" whenever the host passes a parent window, and on each
+  // idle call acts as a user dragging the Gain knob to 0.75.
   class TestEditor : public EditorView {
    public:
     explicit TestEditor(TestPlugin* owner) : EditorView(owner, 320, 200, 0), plug_(owner) {}
@@ -116,6 +117,11 @@ class TestPlugin : public IPlugVST {
       plug_->Report(kEventEditorPush, paramIndex, normalized);
     }
     bool Open(void* parentWindow) override { return parentWindow != nullptr; }
+    void Idle() override {
+      plug_->BeginParameterGesture(kParamGain);
+      plug_->SetParameterFromEditor(kParamGain, 0.75);
+      plug_->EndParameterGesture(kParamGain);
+    }
 
    private:
     TestPlugin* plug_;
