@@ -819,6 +819,10 @@ TEST(VarnokAudio, SwitchesChangeTheOutputAndLeaveTheUnusedPathAlone) {
 // Every allocation of a creation in turn fails: each returns no effect and
 // leaves nothing allocated; then a creation succeeds.
 TEST(VarnokCreation, AllocationFailureReturnsNullAndLeaksNothing) {
+  // A first instance fills what the process keeps across instances (the
+  // editor's decoded images), so that what remains after a failure is the
+  // failed instance's alone.
+  { Host first; }
   int failures = 0;
   for (long failAt = 0; failAt < 100000; ++failAt) {
     const long live = liveBlocks.load();
