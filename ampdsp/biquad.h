@@ -119,6 +119,9 @@ struct VariableLowShelf : Biquad {
   double K2;
   double cachedGain;
 
+  // Process(sample) runs the section as a fixed shelf at its current numerator.
+  using Biquad::Process;
+
   // Same coefficients as Biquad::DesignLowShelf; caches the gain g.
   void Setup(double f, double Q, double g, double rate) {
     K = WarpedFrequency(f, rate);

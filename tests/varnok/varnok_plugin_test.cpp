@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/host/plugin_library.h"
 #include "platform/vst2_abi.h"
 #include "tests/varnok/daw_session.h"
 #include "tools/vsthost/hosted_effect.h"
-#include "tools/vsthost/plugin_library.h"
 
 namespace {
 
@@ -68,12 +68,11 @@ TEST(VarnokPlugin, EffectRecordReportsTheIdentity) {
 // Hosts scan and create from several threads: two creations racing through
 // the entry both succeed with records and objects of their own.
 TEST(VarnokPlugin, TwoInstancesCreatedOnTwoThreadsAtOnce) {
-  std::string error;
-  std::unique_ptr<PluginLibrary> library = PluginLibrary::Open(LibraryPath(), error);
-  ASSERT_NE(library, nullptr) << error;
+  PluginLibrary library;
+  ASSERT_TRUE(library.Load(LibraryPath())) << library.Error();
   for (const char* name : {"VSTPluginMain", "main"}) {
     SCOPED_TRACE(name);
-    auto entry = reinterpret_cast<vst2::EntryProc>(library->Symbol(name));
+    const vst2::EntryProc entry = library.FindEntry(name);
     ASSERT_NE(entry, nullptr) << name << " is not exported";
     for (int round = 0; round < 20; ++round) {
       std::atomic<int> ready{0};

@@ -12,6 +12,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 #include "platform/plugin_entry.h"
 #include "tests/varnok/daw_session.h"
 
@@ -693,6 +697,42 @@ TEST(VarnokAudio, InPlaceBuffersGiveTheSameResultAsSeparateOnes) {
   }
 }
 
+// The common end's 2 Hz high-pass: a constant input leaves no constant output,
+// on either amp channel.
+TEST(VarnokAudio, ConstantInputDecaysAtTheOutput) {
+  for (int channel : {0, 1}) {
+    SCOPED_TRACE(channel == 0 ? "amp channel A" : "amp channel B");
+    Host host;
+    host.Open();
+    host.SetParam(kChannel, channel);
+    const int frames = 3 * 44100;
+    const std::vector<double> dc(frames, 0.05);
+    std::vector<double> outL, outR;
+    host.Run(dc, dc, outL, outR);
+    double early = 0.0, late = 0.0;
+    for (int i = 0; i < 4410; ++i) early = std::fmax(early, std::fabs(outL[i]));
+    for (int i = frames - 4410; i < frames; ++i) late = std::fmax(late, std::fabs(outL[i]));
+    EXPECT_GT(early, 1e-4);
+    EXPECT_LT(late, 0.01 * early) << "a constant input still shows at the output after 3 s";
+  }
+}
+
+// Subnormal numbers are flushed for the span of a block only: the host's
+// thread gets its floating-point mode back unchanged.
+TEST(VarnokAudio, ProcessingLeavesTheHostThreadsFloatingPointModeAlone) {
+#if defined(__SSE2__) || defined(_M_X64)
+  Host host;
+  host.Open();
+  const unsigned before = _mm_getcsr();
+  std::vector<double> in = Tone(64), right(64, 0.0), outL(64), outR(64);
+  host.Process(in, right, outL, outR, 64);
+  EXPECT_EQ(_mm_getcsr(), before) << "processing left flush-to-zero set on the host's thread";
+  const double tiny = 1e-310;
+  volatile double keep = tiny;
+  EXPECT_NE(keep * 0.5, 0.0) << "subnormal arithmetic is flushed outside processing";
+#endif
+}
+
 // ---- Switches ---------------------------------------------------------------
 
 using MemberBytes = std::vector<unsigned char> (*)(const AmpChain&);
@@ -779,6 +819,10 @@ TEST(VarnokAudio, SwitchesChangeTheOutputAndLeaveTheUnusedPathAlone) {
 // Every allocation of a creation in turn fails: each returns no effect and
 // leaves nothing allocated; then a creation succeeds.
 TEST(VarnokCreation, AllocationFailureReturnsNullAndLeaksNothing) {
+  // A first instance fills what the process keeps across instances (the
+  // editor's decoded images), so that what remains after a failure is the
+  // failed instance's alone.
+  { Host first; }
   int failures = 0;
   for (long failAt = 0; failAt < 100000; ++failAt) {
     const long live = liveBlocks.load();

@@ -12,6 +12,8 @@ thread_local HostedEffect* hostInCreation = nullptr;
 
 // The hosts with an effect, found by record: the record's user field is the
 // host's to set but a plug-in could overwrite it, so the host does not trust it.
+// The lock guards this list and every host's record of edits, since a plug-in
+// may call back from a thread of its own.
 std::mutex liveHostsLock;
 std::vector<HostedEffect*> liveHosts;
 
@@ -24,17 +26,18 @@ constexpr int32_t kMaxCount = 100000;
 std::unique_ptr<HostedEffect> HostedEffect::Load(const std::string& path, LoadFailure& failure,
                                                  std::string& error) {
   std::unique_ptr<HostedEffect> host(new HostedEffect);
-  std::string why;
-  host->library = PluginLibrary::Open(path, why);
-  if (!host->library) {
+  // A bare file name would make the loader search the system's library
+  // paths; the host loads exactly the file it was given.
+  const bool bareName = path.find_first_of("/\\") == std::string::npos;
+  if (!host->library.Load(bareName ? "./" + path : path)) {
     failure = LoadFailure::Library;
-    error = "cannot load plug-in library " + path + ": " + why;
+    error = "cannot load plug-in library " + path + ": " + host->library.Error();
     return nullptr;
   }
-  auto entry = reinterpret_cast<vst2::EntryProc>(host->library->Symbol("VSTPluginMain"));
+  vst2::EntryProc entry = host->library.FindEntry("VSTPluginMain");
   host->entryName = "VSTPluginMain";
   if (!entry) {
-    entry = reinterpret_cast<vst2::EntryProc>(host->library->Symbol("main"));
+    entry = host->library.FindEntry("main");
     host->entryName = "main";
   }
   if (!entry) {
@@ -88,7 +91,7 @@ HostedEffect::~HostedEffect() {
     liveHosts.erase(std::remove(liveHosts.begin(), liveHosts.end(), this), liveHosts.end());
   }
   effect = nullptr;
-  library.reset();
+  library.Unload();
 }
 
 intptr_t HostedEffect::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
@@ -102,11 +105,29 @@ std::string HostedEffect::DispatchString(int32_t opcode, int32_t index) {
   return text;
 }
 
+std::string HostedEffect::ParameterName(int32_t index) {
+  vst2::ParameterProperties properties{};
+  if (Dispatch(vst2::effGetParameterProperties, index, 0, &properties) != 0) {
+    properties.label[sizeof properties.label - 1] = '\0';
+    if (properties.label[0] != '\0') return properties.label;
+  }
+  return DispatchString(vst2::effGetParamName, index);
+}
+
+float HostedEffect::ParameterValue(int32_t index) {
+  return effect->getParameter ? effect->getParameter(effect, index) : 0.0f;
+}
+
 int HostedEffect::FindParameter(const std::string& name) {
   for (int32_t i = 0; i < effect->numParams; ++i) {
-    if (DispatchString(vst2::effGetParamName, i) == name) return i;
+    if (ParameterName(i) == name || DispatchString(vst2::effGetParamName, i) == name) return i;
   }
   return -1;
+}
+
+std::vector<HostedEffect::EditEvent> HostedEffect::EditEvents() const {
+  std::lock_guard<std::mutex> lock(liveHostsLock);
+  return editEvents;
 }
 
 void HostedEffect::SetSampleRate(double rate) {
@@ -123,12 +144,10 @@ intptr_t HostedEffect::HostCallback(vst2::Effect* effect, int32_t opcode, int32_
                                     intptr_t value, void* ptr, float opt) {
   (void)value;
   (void)ptr;
+  std::lock_guard<std::mutex> lock(liveHostsLock);
   HostedEffect* host = hostInCreation;
-  {
-    std::lock_guard<std::mutex> lock(liveHostsLock);
-    for (HostedEffect* live : liveHosts) {
-      if (live->effect == effect) host = live;
-    }
+  for (HostedEffect* live : liveHosts) {
+    if (live->effect == effect) host = live;
   }
   switch (opcode) {
     case vst2::audioMasterVersion:

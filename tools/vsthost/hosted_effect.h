@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "platform/vst2_abi.h"
-#include "tools/vsthost/plugin_library.h"
+#include "platform/host/plugin_library.h"
 
 // Why an effect could not be hosted; each has its own message and exit code.
 enum class LoadFailure { None, Library, NoEntry, NullEffect, BadMagic, BadRecord };
 
+// Every method runs on the tool's one thread; the host callback may also come
+// from a thread of the plug-in's own.
 class HostedEffect {
  public:
   // A call of the plug-in to the host that the host keeps a record of.
@@ -44,21 +46,28 @@ class HostedEffect {
   // larger than the interface's limits and always terminated.
   std::string DispatchString(int32_t opcode, int32_t index = 0);
 
-  // The index of the parameter the host shows under name, or -1.
+  // The parameter's whole name: the label of its properties when the plug-in
+  // answers them (its short name can be cut to the interface's limits), else
+  // its short name.
+  std::string ParameterName(int32_t index);
+  // The parameter's normalized value; 0 from a record without getParameter.
+  float ParameterValue(int32_t index);
+  // The index of the parameter with this whole or short name, or -1.
   int FindParameter(const std::string& name);
 
   // What the host answers when the plug-in asks.
   void SetSampleRate(double rate);
   void SetBlockSize(int frames);
 
-  const std::vector<EditEvent>& EditEvents() const { return editEvents; }
+  // The plug-in's automate, begin-edit and end-edit calls so far, in order.
+  std::vector<EditEvent> EditEvents() const;
 
  private:
   HostedEffect() = default;
   static intptr_t HostCallback(vst2::Effect* effect, int32_t opcode, int32_t index, intptr_t value,
                                void* ptr, float opt);
 
-  std::unique_ptr<PluginLibrary> library;
+  PluginLibrary library;
   vst2::Effect* effect = nullptr;
   const char* entryName = "";
   bool opened = false;

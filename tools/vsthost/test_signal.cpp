@@ -22,7 +22,7 @@ constexpr Pluck kPhrase[] = {
 };
 
 constexpr double kLoopGain = 0.996;     // string losses per trip round the loop
-constexpr double kPickSoftness = 0.5;   // one-pole smoothing of the pluck's noise
+constexpr double kPickSoftness = 0.7;   // one-pole smoothing of the pluck's noise: a warm pick
 constexpr double kPeak = 0.5;
 
 // A fixed linear congruential sequence in -1..1: the same on every target.

@@ -1,10 +1,12 @@
 #include "tools/vsthost/vsthost_commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "platform/vst2_abi.h"
 #include "tools/vsthost/hosted_effect.h"
@@ -89,10 +91,6 @@ int UsageError(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
-int ExitFor(LoadFailure failure) {
-  return failure == LoadFailure::None ? kExitOk : kExitPlugin;
-}
-
 std::string FourChars(int32_t code) {
   std::string text;
   for (int shift = 24; shift >= 0; shift -= 8) {
@@ -150,7 +148,7 @@ std::unique_ptr<HostedEffect> LoadOrReport(const std::string& path, std::ostream
   LoadFailure failure = LoadFailure::None;
   std::string error;
   std::unique_ptr<HostedEffect> effect = HostedEffect::Load(path, failure, error);
-  status = ExitFor(failure);
+  status = effect ? kExitOk : kExitPlugin;
   if (!effect) err << "vsthost: " << error << "\n";
   return effect;
 }
@@ -188,8 +186,8 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   size_t displayWidth = 7;
   for (int32_t i = 0; i < record.numParams; ++i) {
     Row row;
-    row.name = host->DispatchString(vst2::effGetParamName, i);
-    std::snprintf(number, sizeof number, "%.6f", static_cast<double>(record.getParameter(&record, i)));
+    row.name = host->ParameterName(i);
+    std::snprintf(number, sizeof number, "%.6f", static_cast<double>(host->ParameterValue(i)));
     row.value = number;
     row.display = host->DispatchString(vst2::effGetParamDisplay, i);
     row.label = host->DispatchString(vst2::effGetParamLabel, i);
@@ -282,7 +280,7 @@ int ApplyParams(HostedEffect& host, const RenderOptions& options, std::ostream& 
     if (index < 0) {
       err << "vsthost: the plug-in has no parameter \"" << name << "\"; its parameters are:";
       for (int32_t i = 0; i < host.Record().numParams; ++i) {
-        err << (i ? ", " : " ") << "\"" << host.DispatchString(vst2::effGetParamName, i) << "\"";
+        err << (i ? ", " : " ") << "\"" << host.ParameterName(i) << "\"";
       }
       err << "\n";
       return kExitParameter;
@@ -299,11 +297,10 @@ int ApplyParams(HostedEffect& host, const RenderOptions& options, std::ostream& 
       err << "vsthost: the plug-in refused the value " << valueText << " for \"" << name << "\"\n";
       return kExitParameter;
     }
-    vst2::Effect& record = host.Record();
     out << name << " = " << host.DispatchString(vst2::effGetParamDisplay, index);
     const std::string label = host.DispatchString(vst2::effGetParamLabel, index);
     if (!label.empty()) out << " " << label;
-    out << " (normalized " << record.getParameter(&record, index) << ")\n";
+    out << " (normalized " << host.ParameterValue(index) << ")\n";
   }
   return kExitOk;
 }
