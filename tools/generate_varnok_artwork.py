@@ -1,0 +1,562 @@
+#!/usr/bin/python3
+"""Draws Varnok's editor images into Varnok/resources/img/.
+
+Run with Debian's Python (python3-cairo, python3-pil, fonts-dejavu-core):
+    /usr/bin/python3 tools/generate_varnok_artwork.py [--out DIR] [--preview PATH]
+
+The output is deterministic (fixed seeds, no time or text chunks in the PNG
+files), so running the script again reproduces the committed images byte for
+byte. --preview also writes the assembled panel with the knobs at their middle
+frame and the lights at frame 0, to look at; it is not committed.
+"""
+
+import argparse
+import math
+import os
+import random
+
+import cairo
+from PIL import Image, ImageFilter
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT_DIR = os.path.join(HERE, "..", "Varnok", "resources", "img")
+
+PANEL_W, PANEL_H = 800, 312
+KNOB_SIZE, KNOB_FRAMES = 62, 151
+SWITCH_W, SWITCH_H = 15, 18
+LED_W = 16
+
+FONT = "DejaVu Sans Condensed"
+LOGO_FONT = "DejaVu Serif"
+INK = (0.11, 0.10, 0.09)
+
+# Control places on the panel: left, top of each image (the editor's layout);
+# both knob rows share the lefts of KNOB_LEFTS.
+KNOB_LEFTS = {"DRIVE": 192, "BASS": 320, "MIDDLE": 373, "TREBLE": 426, "CONTOUR": 479}
+KNOB_ROW_UPPER_TOP, KNOB_ROW_LOWER_TOP = 153, 215
+INPUT_KNOB = (49, 185)
+OUTPUT_KNOB = (632, 185)
+CHANNEL_LIGHT = (162, 184)
+RHYTHM_LEAD_LIGHT = (268, 169)
+CLEAN_CRUNCH_LIGHT = (268, 231)
+STEREO_LIGHT = (708, 170)
+QUALITY_LIGHT = (708, 231)
+VOICE_COLUMNS = {"FOCUS": 547, "BOTTOM": 579, "BRIGHT": 611}
+VOICE_LIGHT_UPPER_TOP, VOICE_LIGHT_LOWER_TOP = 168, 245
+VOICE_BUTTON_UPPER_TOP, VOICE_BUTTON_LOWER_TOP = 188, 228
+
+# A knob's pointer turns 300 degrees, from seven o'clock to five o'clock.
+KNOB_SWEEP = 300.0
+
+
+# ---------------------------------------------------------------- helpers
+
+def new_surface(width, height):
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
+    context = cairo.Context(surface)
+    options = cairo.FontOptions()
+    options.set_antialias(cairo.ANTIALIAS_GRAY)
+    options.set_hint_style(cairo.HINT_STYLE_NONE)
+    options.set_hint_metrics(cairo.HINT_METRICS_OFF)
+    context.set_font_options(options)
+    return surface, context
+
+
+def surface_to_image(surface):
+    surface.flush()
+    return Image.frombuffer("RGBA", (surface.get_width(), surface.get_height()),
+                            bytes(surface.get_data()), "raw", "BGRa", surface.get_stride(), 1)
+
+
+def image_to_surface(image):
+    """An opaque PIL image as a cairo surface."""
+    r, g, b = image.convert("RGB").split()
+    bgra = Image.merge("RGBA", (b, g, r, Image.new("L", image.size, 255)))
+    data = bytearray(bgra.tobytes())
+    stride = cairo.ImageSurface.format_stride_for_width(cairo.FORMAT_ARGB32, image.width)
+    assert stride == image.width * 4
+    return cairo.ImageSurface.create_for_data(data, cairo.FORMAT_ARGB32, image.width, image.height, stride)
+
+
+def noise(width, height, seed, low=0, high=255):
+    generator = random.Random(seed)
+    return Image.frombytes("L", (width, height),
+                           bytes(generator.randint(low, high) for _ in range(width * height)))
+
+
+def save_png(image, directory, name):
+    path = os.path.join(directory, name)
+    # No time, text or physical-size chunks: the file depends on the pixels only.
+    image.save(path, "PNG", optimize=False, compress_level=9)
+    return path
+
+
+def rounded_rect(cr, x, y, w, h, r):
+    cr.new_sub_path()
+    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
+    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
+    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
+    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
+    cr.close_path()
+
+
+# Ink boxes (left, top, right, bottom) of the captions drawn on the panel.
+caption_boxes = []
+
+
+def text(cr, string, x, y, size, align="centre", colour=INK, weight=cairo.FONT_WEIGHT_BOLD,
+         face=FONT, slant=cairo.FONT_SLANT_NORMAL, middle=False, caption=True):
+    """Draws a text; x is its centre, left or right edge; y its baseline, or the
+    middle of its capitals when middle is set. Captions are recorded so that
+    none ends up under a control; scale numbers are part of a knob's scale."""
+    cr.select_font_face(face, slant, weight)
+    cr.set_font_size(size)
+    extents = cr.text_extents(string)
+    if align == "centre":
+        left = x - extents.x_advance / 2
+    elif align == "left":
+        left = x
+    else:
+        left = x - extents.x_advance
+    baseline = y + size * 0.36 if middle else y
+    cr.set_source_rgb(*colour)
+    cr.move_to(left, baseline)
+    cr.show_text(string)
+    if caption:
+        box_left = left + extents.x_bearing
+        box_top = baseline + extents.y_bearing
+        caption_boxes.append((string, box_left, box_top, box_left + extents.width, box_top + extents.height))
+
+
+def pointer_direction(degrees):
+    """Unit vector for an angle measured clockwise from straight up."""
+    radians = math.radians(degrees)
+    return math.sin(radians), -math.cos(radians)
+
+
+def knob_angle(frame):
+    return -KNOB_SWEEP / 2 + KNOB_SWEEP * frame / (KNOB_FRAMES - 1)
+
+
+# ---------------------------------------------------------------- background
+
+def tolex(width, height):
+    """Black vinyl covering: fine grain with soft lumps."""
+    grain = noise(width, height, 11, 0, 255).filter(ImageFilter.GaussianBlur(0.7))
+    lumps = noise(width // 4, height // 4, 12).resize((width, height), Image.BICUBIC)
+    shade = Image.blend(grain, lumps, 0.5).point(lambda v: 18 + (v - 128) * 12 // 128)
+    return Image.merge("RGB", (shade, shade, shade.point(lambda v: v + 2)))
+
+
+def grille_cloth(width, height):
+    """Woven cloth: threads three pixels apart, alternating over and under."""
+    cloth = Image.new("RGB", (width, height))
+    pixels = cloth.load()
+    jitter = random.Random(21)
+    for y in range(height):
+        for x in range(width):
+            cell_x, cell_y = x // 3, y // 3
+            horizontal = (cell_x + cell_y) % 2 == 0
+            along = (y % 3) if horizontal else (x % 3)
+            thread = (0.55, 1.0, 0.7)[along]
+            speck = jitter.randint(-10, 10)
+            pixels[x, y] = (int(58 * thread) + speck, int(47 * thread) + speck, int(33 * thread) + speck)
+    return cloth
+
+
+def brushed_metal(width, height):
+    """Brushed aluminium: long horizontal streaks over a faint grain."""
+    streaks = noise(max(1, width // 14), height, 31).resize((width, height), Image.BICUBIC)
+    grain = noise(width, height, 32)
+    mixed = Image.blend(streaks, grain, 0.25)
+    r = mixed.point(lambda v: 196 + (v - 128) * 14 // 128)
+    g = mixed.point(lambda v: 192 + (v - 128) * 14 // 128)
+    b = mixed.point(lambda v: 182 + (v - 128) * 14 // 128)
+    return Image.merge("RGB", (r, g, b))
+
+
+def draw_screw(cr, x, y):
+    gradient = cairo.RadialGradient(x - 1.5, y - 1.5, 0.5, x, y, 4.5)
+    gradient.add_color_stop_rgb(0, 0.95, 0.95, 0.93)
+    gradient.add_color_stop_rgb(1, 0.45, 0.45, 0.43)
+    cr.arc(x, y, 4.2, 0, 2 * math.pi)
+    cr.set_source(gradient)
+    cr.fill_preserve()
+    cr.set_source_rgba(0, 0, 0, 0.5)
+    cr.set_line_width(0.8)
+    cr.stroke()
+    cr.set_line_width(1.1)
+    cr.set_source_rgba(0.15, 0.15, 0.15, 0.85)
+    cr.move_to(x - 2.8, y - 1.2)
+    cr.line_to(x + 2.8, y + 1.2)
+    cr.stroke()
+
+
+def draw_knob_scale(cr, cx, cy, numbers):
+    """Ticks around a knob from its minimum to its maximum; 0, 5 and 10 beside
+    them where the panel has room."""
+    cr.set_source_rgb(*INK)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    for step in range(11):
+        dx, dy = pointer_direction(-KNOB_SWEEP / 2 + KNOB_SWEEP * step / 10)
+        major = step in (0, 5, 10)
+        inner, outer = 21.5, (26.0 if major else 24.5)
+        cr.set_line_width(1.4 if major else 1.0)
+        cr.move_to(cx + dx * inner, cy + dy * inner)
+        cr.line_to(cx + dx * outer, cy + dy * outer)
+        cr.stroke()
+        if numbers and step % 5 == 0:
+            text(cr, str(step), cx + dx * 31.5, cy + dy * 31.5, 7, middle=True, caption=False)
+
+
+def knob_centre(left, top):
+    return left + KNOB_SIZE / 2, top + KNOB_SIZE / 2
+
+
+def light_centres(left, top, height):
+    """Centres of the lights of an indicator image at left, top."""
+    if height == 16:
+        return [(left + 8, top + 8)]
+    if height == 32:
+        return [(left + 8, top + 8), (left + 8, top + 24)]
+    return [(left + 8, top + 8), (left + 8, top + height - 8)]
+
+
+def paint_textured_area(cr, x, y, w, h, radius, texture, shading):
+    """Fills a rounded rectangle with a texture and a vertical light gradient
+    given as (offset, rgba) stops."""
+    cr.save()
+    rounded_rect(cr, x, y, w, h, radius)
+    cr.clip()
+    cr.set_source_surface(image_to_surface(texture(w, h)), x, y)
+    cr.paint()
+    gradient = cairo.LinearGradient(0, y, 0, y + h)
+    for offset, rgba in shading:
+        gradient.add_color_stop_rgba(offset, *rgba)
+    cr.set_source(gradient)
+    cr.paint()
+    cr.restore()
+
+
+def draw_background():
+    surface, cr = new_surface(PANEL_W, PANEL_H)
+    cr.set_source_surface(image_to_surface(tolex(PANEL_W, PANEL_H)), 0, 0)
+    cr.paint()
+
+    # Grille cloth with its piping, and the logo.
+    gx, gy, gw, gh = 14, 12, PANEL_W - 28, 106
+    paint_textured_area(cr, gx, gy, gw, gh, 7, grille_cloth,
+                        [(0, (0, 0, 0, 0.35)), (0.25, (0, 0, 0, 0.0)), (1, (0, 0, 0, 0.3))])
+    rounded_rect(cr, gx - 1.5, gy - 1.5, gw + 3, gh + 3, 8.5)
+    cr.set_line_width(2.2)
+    cr.set_source_rgb(0.80, 0.76, 0.66)
+    cr.stroke()
+
+    # Logo plate: raised cream script with a shadow.
+    cr.select_font_face(LOGO_FONT, cairo.FONT_SLANT_ITALIC, cairo.FONT_WEIGHT_BOLD)
+    cr.set_font_size(46)
+    extents = cr.text_extents("Varnok")
+    lx = PANEL_W / 2 - extents.x_advance / 2
+    ly = gy + gh / 2 + 15
+    cr.move_to(lx + 2, ly + 2.5)
+    cr.set_source_rgba(0, 0, 0, 0.6)
+    cr.show_text("Varnok")
+    cr.move_to(lx, ly)
+    cr.text_path("Varnok")
+    gradient = cairo.LinearGradient(0, ly - 36, 0, ly + 4)
+    gradient.add_color_stop_rgb(0, 0.98, 0.95, 0.86)
+    gradient.add_color_stop_rgb(1, 0.80, 0.73, 0.58)
+    cr.set_source(gradient)
+    cr.fill_preserve()
+    cr.set_source_rgba(0.25, 0.2, 0.12, 0.8)
+    cr.set_line_width(0.7)
+    cr.stroke()
+
+    # Faceplate.
+    fx, fy, fw, fh = 14, 128, PANEL_W - 28, 174
+    paint_textured_area(cr, fx, fy, fw, fh, 4, brushed_metal,
+                        [(0, (1, 1, 1, 0.18)), (0.5, (1, 1, 1, 0.0)), (1, (0, 0, 0, 0.10))])
+    rounded_rect(cr, fx + 0.5, fy + 0.5, fw - 1, fh - 1, 4)
+    cr.set_line_width(1)
+    cr.set_source_rgba(0, 0, 0, 0.55)
+    cr.stroke()
+    cr.move_to(fx + 4, fy + 1.5)
+    cr.line_to(fx + fw - 4, fy + 1.5)
+    cr.set_source_rgba(1, 1, 1, 0.6)
+    cr.stroke()
+    # A printed line framing the controls.
+    rounded_rect(cr, fx + 6.5, fy + 5.5, fw - 13, fh - 11, 3)
+    cr.set_line_width(0.8)
+    cr.set_source_rgba(*INK, 0.55)
+    cr.stroke()
+    for sx, sy in ((26, 140), (PANEL_W - 26, 140), (26, 290), (PANEL_W - 26, 290)):
+        draw_screw(cr, sx, sy)
+
+    # Input and output: numbered scales, caption above.
+    for (left, top), caption in ((INPUT_KNOB, "INPUT"), (OUTPUT_KNOB, "OUTPUT")):
+        cx, cy = knob_centre(left, top)
+        draw_knob_scale(cr, cx, cy, numbers=True)
+        text(cr, caption, cx, top - 8, 8.5)
+
+    # The two channel rows: captions above the upper row and below the lower row.
+    for caption, left in KNOB_LEFTS.items():
+        for top in (KNOB_ROW_UPPER_TOP, KNOB_ROW_LOWER_TOP):
+            cx, cy = knob_centre(left, top)
+            draw_knob_scale(cr, cx, cy, numbers=False)
+        cx = left + KNOB_SIZE / 2
+        text(cr, caption, cx, KNOB_ROW_UPPER_TOP - 4, 8.5)
+        text(cr, caption, cx, KNOB_ROW_LOWER_TOP + KNOB_SIZE + 10, 8.5)
+
+    # Channel selector: light B (upper row) at the top, A (lower row) at the bottom.
+    left, top = CHANNEL_LIGHT
+    text(cr, "CHANNEL", left + 8, top - 6, 7)
+    upper, lower = light_centres(left, top, 62)
+    text(cr, "B", upper[0] - 11, upper[1], 7.5, middle=True)
+    text(cr, "A", lower[0] - 11, lower[1], 7.5, middle=True)
+
+    # Gain modes: lead above rhythm at the upper row, crunch above clean at the lower.
+    for (left, top), (high, low) in ((RHYTHM_LEAD_LIGHT, ("LEAD", "RHYTHM")),
+                                     (CLEAN_CRUNCH_LIGHT, ("CRUNCH", "CLEAN"))):
+        upper, lower = light_centres(left, top, 32)
+        text(cr, high, left + 19, upper[1], 7, align="left", middle=True)
+        text(cr, low, left + 19, lower[1], 7, align="left", middle=True)
+
+    # Focus, bottom and bright: one caption for both rows, between their buttons.
+    for caption, left in VOICE_COLUMNS.items():
+        cx = left + SWITCH_W / 2
+        text(cr, caption, cx, (VOICE_BUTTON_UPPER_TOP + SWITCH_H + VOICE_BUTTON_LOWER_TOP) / 2, 7,
+             middle=True)
+    centre = VOICE_COLUMNS["BOTTOM"] + 8
+    text(cr, "VOICE", centre, KNOB_ROW_UPPER_TOP - 4, 8.5)
+    text(cr, "VOICE", centre, KNOB_ROW_LOWER_TOP + KNOB_SIZE + 10, 8.5)
+
+    # Stereo above mono; quality with high above low.
+    for (left, top), (high, low) in ((STEREO_LIGHT, ("STEREO", "MONO")), (QUALITY_LIGHT, ("HIGH", "LOW"))):
+        upper, lower = light_centres(left, top, 32)
+        text(cr, high, left + 19, upper[1], 7, align="left", middle=True)
+        text(cr, low, left + 19, lower[1], 7, align="left", middle=True)
+    text(cr, "QUALITY", QUALITY_LIGHT[0] + 14, QUALITY_LIGHT[1] - 6, 7)
+
+    text(cr, "OSTREL PLUGINS", PANEL_W - 40, 292, 6.5, align="right", colour=(0.3, 0.28, 0.25))
+    return surface_to_image(surface)
+
+
+# ---------------------------------------------------------------- knob
+
+def draw_knob_frame(cr, oy, angle):
+    cx, cy = KNOB_SIZE / 2, oy + KNOB_SIZE / 2
+    # Soft shadow below and to the right.
+    for radius, alpha in ((21.5, 0.10), (20.5, 0.16), (19.5, 0.22)):
+        cr.arc(cx + 1.2, cy + 2.2, radius, 0, 2 * math.pi)
+        cr.set_source_rgba(0, 0, 0, alpha)
+        cr.fill()
+    # Skirt with knurled edge; the teeth turn with the knob.
+    teeth = 36
+    cr.new_path()
+    for i in range(teeth * 2):
+        radius = 19.0 if i % 2 == 0 else 18.0
+        dx, dy = pointer_direction(angle + 360.0 * i / (teeth * 2))
+        cr.line_to(cx + dx * radius, cy + dy * radius)
+    cr.close_path()
+    skirt = cairo.RadialGradient(cx - 5, cy - 7, 2, cx, cy, 19)
+    skirt.add_color_stop_rgb(0, 0.30, 0.30, 0.30)
+    skirt.add_color_stop_rgb(0.75, 0.12, 0.12, 0.12)
+    skirt.add_color_stop_rgb(1, 0.05, 0.05, 0.05)
+    cr.set_source(skirt)
+    cr.fill()
+    # Domed cap, lit from the upper left whatever the knob's position.
+    cr.arc(cx, cy, 14.0, 0, 2 * math.pi)
+    cap = cairo.RadialGradient(cx - 4.5, cy - 5.5, 1, cx, cy, 14.5)
+    cap.add_color_stop_rgb(0, 0.42, 0.42, 0.42)
+    cap.add_color_stop_rgb(0.6, 0.15, 0.15, 0.15)
+    cap.add_color_stop_rgb(1, 0.07, 0.07, 0.07)
+    cr.set_source(cap)
+    cr.fill_preserve()
+    cr.set_source_rgba(0, 0, 0, 0.7)
+    cr.set_line_width(0.8)
+    cr.stroke()
+    # Pointer line from near the centre across the skirt.
+    dx, dy = pointer_direction(angle)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    cr.set_line_width(2.4)
+    cr.set_source_rgb(0.97, 0.95, 0.90)
+    cr.move_to(cx + dx * 5.0, cy + dy * 5.0)
+    cr.line_to(cx + dx * 17.5, cy + dy * 17.5)
+    cr.stroke()
+
+
+def draw_knob():
+    surface, cr = new_surface(KNOB_SIZE, KNOB_SIZE * KNOB_FRAMES)
+    for frame in range(KNOB_FRAMES):
+        cr.save()
+        cr.rectangle(0, frame * KNOB_SIZE, KNOB_SIZE, KNOB_SIZE)
+        cr.clip()
+        draw_knob_frame(cr, frame * KNOB_SIZE, knob_angle(frame))
+        cr.restore()
+    return surface_to_image(surface)
+
+
+# ---------------------------------------------------------------- push-button
+
+def draw_switch():
+    surface, cr = new_surface(SWITCH_W, SWITCH_H * 2)
+    for frame, pressed in ((0, False), (1, True)):
+        oy = frame * SWITCH_H
+        cx, cy = SWITCH_W / 2, oy + 8.0
+        # Shadow of the raised cap; a pressed cap sits lower and casts less.
+        cr.arc(cx + 0.4, cy + (1.2 if pressed else 2.4), 6.6, 0, 2 * math.pi)
+        cr.set_source_rgba(0, 0, 0, 0.25 if pressed else 0.4)
+        cr.fill()
+        # Chrome bezel.
+        bezel = cairo.LinearGradient(0, cy - 7, 0, cy + 7)
+        bezel.add_color_stop_rgb(0, 0.95, 0.95, 0.93)
+        bezel.add_color_stop_rgb(1, 0.42, 0.42, 0.40)
+        cr.arc(cx, cy, 7.0, 0, 2 * math.pi)
+        cr.set_source(bezel)
+        cr.fill()
+        # Cap.
+        shift = 0.8 if pressed else 0.0
+        top, bottom = ((0.28, 0.28, 0.28), (0.05, 0.05, 0.05)) if pressed else \
+                      ((0.62, 0.62, 0.62), (0.14, 0.14, 0.14))
+        cap = cairo.RadialGradient(cx - 1.8, cy - 2.2 + shift, 0.5, cx, cy + shift, 5.4)
+        cap.add_color_stop_rgb(0, *top)
+        cap.add_color_stop_rgb(1, *bottom)
+        cr.arc(cx, cy + shift, 5.2, 0, 2 * math.pi)
+        cr.set_source(cap)
+        cr.fill_preserve()
+        cr.set_source_rgba(0, 0, 0, 0.6)
+        cr.set_line_width(0.6)
+        cr.stroke()
+    return surface_to_image(surface)
+
+
+# ---------------------------------------------------------------- lights
+
+RED = {"lit": (1.0, 0.22, 0.12), "core": (1.0, 0.85, 0.75), "dark": (0.30, 0.05, 0.04)}
+GREEN = {"lit": (0.25, 1.0, 0.30), "core": (0.85, 1.0, 0.85), "dark": (0.04, 0.22, 0.06)}
+
+
+def draw_light(cr, cx, cy, colour, lit):
+    # Chrome bezel.
+    bezel = cairo.LinearGradient(0, cy - 6, 0, cy + 6)
+    bezel.add_color_stop_rgb(0, 0.92, 0.92, 0.90)
+    bezel.add_color_stop_rgb(1, 0.38, 0.38, 0.36)
+    cr.arc(cx, cy, 6.0, 0, 2 * math.pi)
+    cr.set_source(bezel)
+    cr.fill()
+    if lit:
+        glow = cairo.RadialGradient(cx, cy, 3.0, cx, cy, 8.0)
+        glow.add_color_stop_rgba(0, *colour["lit"], 0.55)
+        glow.add_color_stop_rgba(1, *colour["lit"], 0.0)
+        cr.arc(cx, cy, 8.0, 0, 2 * math.pi)
+        cr.set_source(glow)
+        cr.fill()
+        lens = cairo.RadialGradient(cx - 0.8, cy - 0.8, 0.3, cx, cy, 4.4)
+        lens.add_color_stop_rgb(0, *colour["core"])
+        lens.add_color_stop_rgb(0.45, *colour["lit"])
+        lens.add_color_stop_rgb(1, *[c * 0.7 for c in colour["lit"]])
+    else:
+        lens = cairo.RadialGradient(cx - 1.2, cy - 1.2, 0.3, cx, cy, 4.4)
+        lens.add_color_stop_rgb(0, *[min(1.0, c * 1.8) for c in colour["dark"]])
+        lens.add_color_stop_rgb(1, *[c * 0.6 for c in colour["dark"]])
+    cr.arc(cx, cy, 4.3, 0, 2 * math.pi)
+    cr.set_source(lens)
+    cr.fill()
+    # Reflection on the lens.
+    cr.arc(cx - 1.4, cy - 1.6, 1.2, 0, 2 * math.pi)
+    cr.set_source_rgba(1, 1, 1, 0.55 if lit else 0.35)
+    cr.fill()
+
+
+def draw_lights(height, lights):
+    """lights: per frame, a list of (centre y within the frame, colour, lit)."""
+    surface, cr = new_surface(LED_W, height * len(lights))
+    for frame, frame_lights in enumerate(lights):
+        for cy, colour, lit in frame_lights:
+            draw_light(cr, LED_W / 2, frame * height + cy, colour, lit)
+    return surface_to_image(surface)
+
+
+def draw_all():
+    return {
+        "background.png": draw_background(),
+        "knob.png": draw_knob(),
+        "switch.png": draw_switch(),
+        # Red near the top, green near the bottom, room for the push-button between.
+        "channelled.png": draw_lights(62, [[(8, RED, False), (54, GREEN, True)],
+                                           [(8, RED, True), (54, GREEN, False)]]),
+        "modeled.png": draw_lights(32, [[(8, RED, False), (24, RED, True)],
+                                        [(8, RED, True), (24, RED, False)]]),
+        "redled.png": draw_lights(16, [[(8, RED, False)], [(8, RED, True)]]),
+        "greenredled.png": draw_lights(32, [[(8, GREEN, False), (24, RED, True)],
+                                            [(8, GREEN, True), (24, RED, False)]]),
+    }
+
+
+# ---------------------------------------------------------------- layout check
+
+# Image, left, top, frame count, frame shown in the preview: the editor's
+# controls in drawing order.
+def panel_controls():
+    controls = []
+    knob_places = [INPUT_KNOB]
+    knob_places += [(left, KNOB_ROW_LOWER_TOP) for left in KNOB_LEFTS.values()]
+    knob_places += [(left, KNOB_ROW_UPPER_TOP) for left in KNOB_LEFTS.values()]
+    knob_places += [OUTPUT_KNOB]
+    controls += [("knob.png", x, y, KNOB_FRAMES, 75) for x, y in knob_places]
+    controls += [("channelled.png", *CHANNEL_LIGHT, 2, 0)]
+    controls += [("modeled.png", *CLEAN_CRUNCH_LIGHT, 2, 0), ("modeled.png", *RHYTHM_LEAD_LIGHT, 2, 0)]
+    for top in (VOICE_LIGHT_LOWER_TOP, VOICE_LIGHT_UPPER_TOP):
+        controls += [("redled.png", left, top, 2, 0) for left in VOICE_COLUMNS.values()]
+    switches = [(162, 208), (253, 238)]
+    switches += [(left, VOICE_BUTTON_LOWER_TOP) for left in VOICE_COLUMNS.values()]
+    switches += [(253, 176)]
+    switches += [(left, VOICE_BUTTON_UPPER_TOP) for left in VOICE_COLUMNS.values()]
+    switches += [(693, 238), (693, 176)]
+    controls += [("switch.png", x, y, 2, 0) for x, y in switches]
+    controls += [("greenredled.png", *QUALITY_LIGHT, 2, 0), ("greenredled.png", *STEREO_LIGHT, 2, 0)]
+    return controls
+
+
+def check_captions(images):
+    """Fails if a caption lies under a control or outside the panel."""
+    for name, left, top, frames, _ in panel_controls():
+        strip = images[name]
+        right, bottom = left + strip.width, top + strip.height // frames
+        for string, x0, y0, x1, y1 in caption_boxes:
+            if x0 < right and x1 > left and y0 < bottom and y1 > top:
+                raise SystemExit(f"caption {string!r} lies under the control {name} at {left}, {top}")
+    for string, x0, y0, x1, y1 in caption_boxes:
+        if x0 < 0 or y0 < 0 or x1 > PANEL_W or y1 > PANEL_H:
+            raise SystemExit(f"caption {string!r} leaves the panel")
+
+
+# ---------------------------------------------------------------- preview
+
+def compose_preview(images):
+    panel = images["background.png"].copy()
+    for name, left, top, frames, frame in panel_controls():
+        strip = images[name]
+        height = strip.height // frames
+        tile = strip.crop((0, frame * height, strip.width, (frame + 1) * height))
+        panel.alpha_composite(tile, (left, top))
+    return panel
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=OUT_DIR, help="folder for the images (default: Varnok's)")
+    parser.add_argument("--preview", help="also write the assembled panel to this file")
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    images = draw_all()
+    check_captions(images)
+    for name, image in images.items():
+        print(save_png(image, args.out, name))
+    if args.preview:
+        compose_preview(images).save(args.preview)
+        print(args.preview)
+
+
+if __name__ == "__main__":
+    main()
