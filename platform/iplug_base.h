@@ -14,13 +14,15 @@
 
 #include "platform/instance_mutex.h"
 #include "platform/plugin_parameter.h"
+#include "platform/state_chunk.h"
 
 class EditorView;
 
 class IPlugBase {
  public:
   // Construction thread. Identity in this order; the plug-ins pass 0 for any
-  // argument the platform adds later.
+  // argument the platform adds later. channelIO lists the channel
+  // configurations as "in-out" pairs separated by blanks ("1-1 2-2").
   IPlugBase(int paramCount, const char* channelIO, int presetCount, const char* effectName,
             const char* productName, const char* makerName, int version, int32_t uniqueId,
             int32_t makerId, int latency, bool midiIn, bool stateChunks, bool instrument);
@@ -31,19 +33,23 @@ class IPlugBase {
   virtual void ResetDsp() {}
   // Instance mutex held. The parameter at index has its new value already.
   virtual void ApplyParamChange(int index) { (void)index; }
-  // Instance mutex held, audio thread. inputs/outputs hold frames samples each.
+  // Instance mutex held, audio thread. inputs/outputs hold frames samples
+  // each, one buffer per declared input and output; the default copies the
+  // inputs to the outputs.
   virtual void ProcessAudio(double** inputs, double** outputs, int frames);
 
   IPlugBase(const IPlugBase&) = delete;
   IPlugBase& operator=(const IPlugBase&) = delete;
 
-  // Any thread, instance mutex held (construction needs none).
+  // Any thread, instance mutex held (construction needs none). Null outside
+  // 0..ParamCount()-1.
   PluginParameter* GetParam(int index);
   const PluginParameter* GetParam(int index) const;
   int ParamCount() const { return static_cast<int>(params_.size()); }
 
   // Any thread. 44100 Hz until the host sets a rate.
   double GetSampleRate() const { return sampleRate_; }
+  // Any thread. The block size the host announced last; 0 until it does.
   int GetBlockSize() const { return blockSize_; }
 
   // Any thread. The recursive instance mutex.
@@ -60,6 +66,8 @@ class IPlugBase {
   void StoreDefaultPreset(const char* name, int count);
   // Construction thread (the entry). "Empty" for every preset still uninitialised.
   void FillEmptyPresets();
+  // Any thread, instance mutex held. Number of program slots (at least 1).
+  int PresetCount() const { return static_cast<int>(presets_.size()); }
 
   // Editor road, user-interface thread: sets the parameter from a normalized
   // value under the mutex, tells the host, and calls ApplyParamChange.
@@ -68,20 +76,91 @@ class IPlugBase {
   void BeginParameterGesture(int index);
   void EndParameterGesture(int index);
 
+  // Any thread; identity fixed at construction.
+  const char* EffectName() const { return effectName_.c_str(); }
+  const char* ProductName() const { return productName_.c_str(); }
+  const char* MakerName() const { return makerName_.c_str(); }
+  int Version() const { return version_; }  // 0xMMMMmmrr: major, minor, revision
+  int32_t UniqueId() const { return uniqueId_; }
+  int32_t MakerId() const { return makerId_; }
+  int Latency() const { return latency_; }
+  bool HasMidiInput() const { return midiIn_; }
+  bool DoesStateChunks() const { return stateChunks_; }
+  bool IsInstrument() const { return instrument_; }
+  int NumInputs() const { return numInputs_; }
+  int NumOutputs() const { return numOutputs_; }
+  // True when a configuration of one input and one output is listed.
+  bool IsMonoCapable() const { return monoCapable_; }
+
  protected:
   // Wrapper side: how the host is told. The VST wrapper implements these.
+  // Called without the instance mutex, so a host may call back freely.
   virtual void InformHostOfParamChange(int index, double normalized) {
     (void)index;
     (void)normalized;
   }
   virtual void InformHostOfGestureBegin(int index) { (void)index; }
   virtual void InformHostOfGestureEnd(int index) { (void)index; }
+  // Construction thread, from AttachEditor.
   virtual void OnEditorAttached() {}
 
-  // The remaining platform state is the implementation's (see iplug_base.cpp).
+  // The host road, for the wrapper; every one expects the instance mutex held.
+  // Opening: ApplyParamChange for every index in ascending order.
+  void OnHostOpen();
+  // A positive finite rate is stored and ResetDsp runs; any other is ignored.
+  bool SetSampleRateFromHost(double rate);
+  // A positive size is stored and ResetDsp runs; any other is ignored.
+  bool SetBlockSizeFromHost(int frames);
+  // Processing switched off: ResetDsp.
+  void OnSuspend();
+  // Sets the parameter from a normalized value, gives the editor's controls
+  // the new value, calls ApplyParamChange. False for an unknown index.
+  bool SetParameterFromHost(int index, double normalized);
+  // The normalized value; 0 for an unknown index.
+  double GetParameterForHost(int index) const;
+  // Sets the parameter from text (not rounded to the step), as above.
+  bool SetParameterFromHostText(int index, const char* text);
+  int CurrentProgram() const { return currentPreset_; }
+  // Keeps the current values in the current program, loads the program's
+  // values and runs the full ApplyParamChange pass. False outside the range.
+  bool SelectProgram(int index);
+  // Null outside the range.
+  const char* ProgramName(int index) const;
+  void SetCurrentProgramName(const std::string& name);
+  // The chunk stays valid until the next call or the instance's destruction.
+  const std::vector<uint8_t>& SaveState(bool bank);
+  // A malformed chunk is refused (false) and changes nothing; otherwise the
+  // values, clamped to their ranges, are loaded and the full pass runs.
+  bool LoadState(bool bank, const uint8_t* data, size_t size);
+
+ private:
+  void ApplyAllParams();
+  void KeepValuesInCurrentPreset();
+  std::vector<double> CurrentValues() const;
+  void PushToEditor(int index);
+
+  // Declared first so that it is destroyed last, after everything it guards.
+  InstanceMutex mutex_;
   std::vector<PluginParameter> params_;
+  std::vector<PluginPreset> presets_;
+  int currentPreset_ = 0;
   double sampleRate_ = 44100.0;
   int blockSize_ = 0;
-  InstanceMutex mutex_;
+  std::vector<uint8_t> savedState_;
+
+  std::string effectName_;
+  std::string productName_;
+  std::string makerName_;
+  int version_;
+  int32_t uniqueId_;
+  int32_t makerId_;
+  int latency_;
+  bool midiIn_;
+  bool stateChunks_;
+  bool instrument_;
+  int numInputs_ = 0;
+  int numOutputs_ = 0;
+  bool monoCapable_ = false;
+
   std::unique_ptr<EditorView> editor_;
 };

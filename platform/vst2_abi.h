@@ -4,6 +4,7 @@
 // that speaks raw opcodes; the wrapper translates them into platform calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vst2 {
@@ -127,6 +128,7 @@ enum HostOpcode : int32_t {
   audioMasterGetBlockSize = 17,
   audioMasterGetVendorString = 32,
   audioMasterGetProductString = 33,
+  audioMasterVendorSpecific = 35,
   audioMasterCanDo = 37,
   audioMasterUpdateDisplay = 42,
   audioMasterBeginEdit = 43,
@@ -207,5 +209,22 @@ struct ParameterProperties {
 
 // The library's exported entry, under the names VSTPluginMain and main.
 using EntryProc = Effect* (*)(HostCallback host);
+
+// The layout a 64-bit host expects.
+static_assert(sizeof(void*) != 8 || (offsetof(Effect, numPrograms) == 40 &&
+                                     offsetof(Effect, reserved1) == 64 &&
+                                     offsetof(Effect, initialDelay) == 80 &&
+                                     offsetof(Effect, object) == 96 &&
+                                     offsetof(Effect, uniqueID) == 112 &&
+                                     offsetof(Effect, processReplacing) == 120 &&
+                                     offsetof(Effect, processDoubleReplacing) == 128 &&
+                                     sizeof(Effect) == 192),
+              "effect record layout");
+static_assert(sizeof(PinProperties) == 128, "pin properties layout");
+static_assert(offsetof(ParameterProperties, flags) == 76 &&
+                  offsetof(ParameterProperties, shortLabel) == 96 &&
+                  offsetof(ParameterProperties, categoryLabel) == 112 &&
+                  sizeof(ParameterProperties) == 152,
+              "parameter properties layout");
 
 }  // namespace vst2

@@ -1,0 +1,6 @@
+#include "platform/host/plugin_library.h"
+
+vst2::EntryProc PluginLibrary::FindEntry() const {
+  vst2::EntryProc entry = FindEntry("VSTPluginMain");
+  return entry ? entry : FindEntry("main");
+}
