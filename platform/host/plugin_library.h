@@ -15,7 +15,9 @@ class PluginLibrary {
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
   // Calling thread. Loads the library at path (unloading any earlier one);
-  // false, with the reason in Error(), if it cannot be loaded.
+  // false, with the reason in Error(), if it cannot be loaded. A bare file
+  // name is searched for by the system's rules, so pass "./name.so" for the
+  // current directory on Linux.
   bool Load(const std::string& path);
   // Calling thread. Unloads the library; every effect from it must be closed first.
   void Unload();

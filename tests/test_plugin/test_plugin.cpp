@@ -45,7 +45,7 @@ class TestPlugin : public IPlugVST {
     GetParam(kParamSteps)->DefineInteger("Steps", 2, 0, 4, "");
     GetParam(kParamTrim)->DefineDouble("Trim", 0.0, -12.0, 12.0, 0.1, "dB");
     GetParam(kParamLongName)->DefineDouble("Very Long Parameter Name", 0.25, 0.0, 1.0, 0.01, "");
-    if (Report(kEventConstructing, 0, 0.0) != 0) throw std::bad_alloc();
+    if (Report(kEventConstructing, 0, 0.0, false) != 0) throw std::bad_alloc();
 #ifdef OSTREL_TEST_PLUGIN_EDITOR
     AttachEditor(new TestEditor(this));
 #endif
@@ -57,14 +57,18 @@ class TestPlugin : public IPlugVST {
     GetParam(kParamGain)->SetValue(GetParam(kParamGain)->DefaultValue());
   }
 
-  ~TestPlugin() override { Report(kEventDestroyed, 0, 0.0); }
+  ~TestPlugin() override { Report(kEventDestroyed, 0, 0.0, Mutex().HeldByThisThread()); }
 
+  // Both hooks see first whether the platform holds the mutex, then take it
+  // again as the amp plug-ins do.
   void ResetDsp() override {
-    ScopedLock lock(Mutex());  // taken again, as the amp plug-ins do
-    Report(kEventReset, 0, GetSampleRate());
+    const bool held = Mutex().HeldByThisThread();
+    ScopedLock lock(Mutex());
+    Report(kEventReset, 0, GetSampleRate(), held);
   }
 
   void ApplyParamChange(int index) override {
+    const bool held = Mutex().HeldByThisThread();
     ScopedLock lock(Mutex());
     const double value = GetParam(index)->Value();
     switch (index) {
@@ -80,23 +84,24 @@ class TestPlugin : public IPlugVST {
       default:
         break;
     }
-    Report(kEventParamChange, index, value);
+    Report(kEventParamChange, index, value, held);
   }
 
   void ProcessAudio(double** inputs, double** outputs, int frames) override {
-    Report(kEventProcess, frames, 0.0);
+    Report(kEventProcess, frames, 0.0, Mutex().HeldByThisThread());
     const double factor = muted ? 0.0 : gain * trimFactor;
     for (int channel = 0; channel < 2; ++channel) {
       for (int i = 0; i < frames; ++i) outputs[channel][i] = inputs[channel][i] * factor;
     }
   }
 
-  // Any thread: one report to the host, with the mutex state of the caller.
-  intptr_t Report(int32_t kind, int32_t index, double value) {
+  // Any thread: one report to the host; held tells whether the platform
+  // held the instance mutex when it called.
+  intptr_t Report(int32_t kind, int32_t index, double value, bool held) {
     TestPluginEvent event{};
     event.kind = kind;
     event.index = index;
-    event.mutexHeld = Mutex().HeldByThisThread() ? 1 : 0;
+    event.mutexHeld = held ? 1 : 0;
     event.blockSize = GetBlockSize();
     event.value = value;
     event.allocations = allocationCount.load(std::memory_order_relaxed);
@@ -108,14 +113,20 @@ class TestPlugin : public IPlugVST {
  private:
 #ifdef OSTREL_TEST_PLUGIN_EDITOR
   // An editor without a window: it reports what the platform gives its
-  // controls and "opens" whenever the host passes a parent window.
+  // controls, "opens" whenever the host passes a parent window, and on each
+  // idle call acts as a user dragging the Gain knob to 0.75.
   class TestEditor : public EditorView {
    public:
     explicit TestEditor(TestPlugin* owner) : EditorView(owner, 320, 200, 0), plug_(owner) {}
     void PushParamToControls(int paramIndex, double normalized) override {
-      plug_->Report(kEventEditorPush, paramIndex, normalized);
+      plug_->Report(kEventEditorPush, paramIndex, normalized, plug_->Mutex().HeldByThisThread());
     }
     bool Open(void* parentWindow) override { return parentWindow != nullptr; }
+    void Idle() override {
+      plug_->BeginParameterGesture(kParamGain);
+      plug_->SetParameterFromEditor(kParamGain, 0.75);
+      plug_->EndParameterGesture(kParamGain);
+    }
 
    private:
     TestPlugin* plug_;
