@@ -1,0 +1,140 @@
+// Varnok: the two-channel valve preamp plug-in. One object per effect
+// instance; every piece of per-instance state is a plain member, built in the
+// constructor, so the object is one allocation that owns nothing else.
+#pragma once
+
+#include <cstdint>
+
+#include "Varnok/amp_chain.h"
+#include "ampdsp/half_band.h"
+#include "platform/iplug_vst.h"
+
+// Parameter indices, in the order the host lists them.
+enum VarnokParam : int {
+  kInput = 0,
+  kChannel,
+  kCleanCrunch,
+  kRhythmLead,
+  kDriveA,
+  kLowA,
+  kMidA,
+  kHighA,
+  kContourA,
+  kOpenFocusA,
+  kBottomA,
+  kBrightA,
+  kDriveB,
+  kLowB,
+  kMidB,
+  kHighB,
+  kContourB,
+  kOpenFocusB,
+  kBottomB,
+  kBrightB,
+  kOutput,
+  kOversampling,
+  kMonoStereo,
+  kVarnokParamCount
+};
+
+// Slots of ledControls: the indicator light of each switch parameter.
+enum VarnokLight : int {
+  kLightChannel = 0,
+  kLightCleanCrunch,
+  kLightRhythmLead,
+  kLightOversampling,
+  kLightMonoStereo,
+  kLightBottomA,
+  kLightOpenFocusA,
+  kLightBrightA,
+  kLightBottomB,
+  kLightOpenFocusB,
+  kLightBrightB,
+  kVarnokLightCount
+};
+
+class Varnok : public IPlugVST {
+ public:
+  // Construction thread, under the library's creation lock.
+  explicit Varnok(vst2::HostCallback host);
+  ~Varnok() override;
+
+  // Instance mutex held (taken again here): new sample rate, new block size,
+  // suspend, or a pending reset served by ProcessAudio on the audio thread.
+  void ResetDsp() override;
+  // Instance mutex held (taken again here); any thread, the audio thread
+  // included (index 21, from ResetDsp).
+  void ApplyParamChange(int index) override;
+  // Audio thread, instance mutex held for the whole call.
+  void ProcessAudio(double** inputs, double** outputs, int frames) override;
+
+ private:
+  friend struct VarnokProbe;  // direct access for the tests of the internals
+
+  void DefineParameters();
+  // The editor and its controls; fills ledControls. Defined with the editor
+  // layout in varnok_editor.cpp.
+  void BuildEditor();
+  // Instance mutex held, editor attached. Gives the light in the slot of
+  // ledControls its value; defined with the editor layout.
+  void PushLight(int slot, double value);
+
+  void UpdateInputGain();
+  // Two consecutive samples at the processing rate through one chain, in
+  // time order; both replaced by the chain's output.
+  void ProcessChainPair(AmpChain& chain, double& x0, double& x1);
+  // One host-rate sample of one side through its resampler cascade and chain.
+  double ProcessSide(double x, AmpChain& chain, ampdsp::Upsampler2x<12>& up2x,
+                     ampdsp::Upsampler2x<4>& up4x, ampdsp::Upsampler2x<4>& up8x,
+                     ampdsp::Downsampler2x<12>& down2x, ampdsp::Downsampler2x<4>& down4x,
+                     ampdsp::Downsampler2x<4>& down8x);
+
+  int32_t ledControls[kVarnokLightCount] = {};
+  int32_t oversampling = 4;
+  int32_t resetPending = 1;
+  int32_t stereo = 0;
+  double samplePeriod = 0.0;
+  double processingRate = 0.0;
+  double driveA = 0.5;
+  double driveB = 0.5;
+  double sqrtTwoGainA = 0.0;
+  double inputGain = 0.0;
+  double gainA = 0.0;
+  double invGainA = 0.0;
+  double lowA = 0.0;
+  double midA = 0.0;
+  double highA = 0.0;
+  double contourA = 0.0;
+  double contourLevelA = 0.0;
+  double lowB = 0.0;
+  double midB = 0.0;
+  double highB = 0.0;
+  double contourB = 0.0;
+  double contourLevelB = 0.0;
+  double outputGain = 0.0;
+  double hostRate = 0.0;
+  int32_t channel = 0;
+  int32_t rhythmLead = 0;
+  int32_t cleanCrunch = 0;
+  int32_t openFocusA = 0;
+  int32_t bottomA = 0;
+  int32_t brightA = 0;
+  int32_t openFocusB = 0;
+  int32_t bottomB = 0;
+  int32_t brightB = 0;
+  double trim = 0.005;
+  AmpChain leftChain;
+  ampdsp::Upsampler2x<12> leftUp2x;
+  ampdsp::Upsampler2x<4> leftUp4x;
+  ampdsp::Upsampler2x<4> leftUp8x;
+  ampdsp::Downsampler2x<12> leftDown2x;
+  ampdsp::Downsampler2x<4> leftDown4x;
+  ampdsp::Downsampler2x<4> leftDown8x;
+  AmpChain rightChain;
+  ampdsp::Upsampler2x<12> rightUp2x;
+  ampdsp::Upsampler2x<4> rightUp4x;
+  ampdsp::Upsampler2x<4> rightUp8x;
+  ampdsp::Downsampler2x<12> rightDown2x;
+  ampdsp::Downsampler2x<4> rightDown4x;
+  ampdsp::Downsampler2x<4> rightDown8x;
+};
