@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Varnok/flush_denormals.h"
 #include "ampdsp/half_band_coefficients.h"
 #include "platform/instance_mutex.h"
 
@@ -221,7 +220,6 @@ void Varnok::ResetDsp() {
 
 void Varnok::ProcessAudio(double** inputs, double** outputs, int frames) {
   if (frames <= 0) return;
-  const FlushDenormalsScope flushDenormals;
   for (int i = 0; i < frames; ++i) {
     if (resetPending == 1) ResetDsp();
     // Runs backwards within the block; 0 at its last frame.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/editor/editor_view.h"
+#include "platform/flush_denormals.h"
 
 namespace {
 
@@ -328,6 +329,7 @@ float IPlugVST::GetParameterCallback(vst2::Effect* effect, int32_t index) {
 void IPlugVST::ProcessFloat(float** inputs, float** outputs, int32_t frames, bool accumulate) {
   if (frames <= 0) return;
   ScopedLock lock(Mutex());
+  const FlushDenormalsScope flushDenormals;
   for (int32_t done = 0; done < frames;) {
     const int count = std::min(frames - done, bufferFrames_);
     for (size_t c = 0; c < inputBuffers_.size(); ++c) {
@@ -355,6 +357,7 @@ void IPlugVST::ProcessFloat(float** inputs, float** outputs, int32_t frames, boo
 void IPlugVST::ProcessDouble(double** inputs, double** outputs, int32_t frames) {
   if (frames <= 0) return;
   ScopedLock lock(Mutex());
+  const FlushDenormalsScope flushDenormals;
   bool complete = inputs && outputs;
   for (size_t c = 0; complete && c < inputBuffers_.size(); ++c) complete = inputs[c] != nullptr;
   for (size_t c = 0; complete && c < outputBuffers_.size(); ++c) complete = outputs[c] != nullptr;
