@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -264,6 +265,23 @@ TEST_F(Win32EditorTest, DragWheelDoubleClickTextAndClosingDuringADrag) {
   host.CloseEditor();
   EXPECT_EQ(HostRecorder::Instance().Count(vst2::audioMasterEndEdit, kMidAParam), 1)
       << "the drag's edit gesture stayed open at the host after the editor closed";
+}
+
+// This test program carries no images, so the editor finds none.
+TEST_F(Win32EditorTest, EditorWithoutItsImagesStillOpens) {
+  HostedInstance host(entry_);
+  PlugWithoutImages plug;
+  EditorWindow& editor = plug.Editor();
+  ASSERT_TRUE(editor.Open(host.parent));
+  HWND window = static_cast<HWND>(editor.NativeHandle());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(GetParent(window), host.parent);
+  const std::vector<uint32_t> shown = Capture(window, 0, 0, 200, 100);
+  ASSERT_EQ(shown.size(), 200u * 100u);
+  EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](uint32_t p) { return p == kUncoveredColour; }))
+      << "the editor without images should show an even panel";
+  editor.Close();
+  EXPECT_FALSE(IsWindow(window));
 }
 
 }  // namespace

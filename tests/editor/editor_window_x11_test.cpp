@@ -9,6 +9,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -131,6 +132,11 @@ class X11EditorTest : public ::testing::Test {
     XFlush(display_);
   }
   float Param(int index) { return effect_->getParameter(effect_, index); }
+  bool AllPixels(uint32_t colour, int width, int height) {
+    const std::vector<uint32_t> shown = Capture(0, 0, width, height);
+    return shown.size() == static_cast<size_t>(width) * height &&
+           std::all_of(shown.begin(), shown.end(), [&](uint32_t p) { return p == colour; });
+  }
 
   PluginLibrary library_;
   Effect* effect_ = nullptr;
@@ -267,6 +273,21 @@ TEST_F(X11EditorTest, ClosingWhileTheEditorThreadIsInThePlugInNeitherWaitsNorLea
   // Opening again works while or after the old thread ends.
   ASSERT_TRUE(OpenEditor());
   EXPECT_TRUE(WaitUntil([&] { return Shows(kBrightBLight, 0); }, nullptr));
+}
+
+// This test program carries no images, so the editor finds none.
+TEST_F(X11EditorTest, EditorWithoutItsImagesStillOpens) {
+  PlugWithoutImages plug;
+  EditorWindow& editor = plug.Editor();
+  ASSERT_TRUE(editor.Open(reinterpret_cast<void*>(parent_)));
+  editor_ = static_cast<Window>(reinterpret_cast<uintptr_t>(editor.NativeHandle()));
+  ASSERT_NE(editor_, 0u);
+  EXPECT_EQ(EditorChild(), editor_);
+  EXPECT_TRUE(WaitUntil([&] { return AllPixels(kUncoveredColour, 200, 100); }, nullptr))
+      << "the editor without images should show an even panel";
+  editor.Close();
+  XSync(display_, False);
+  EXPECT_EQ(EditorChild(), 0u);
 }
 
 }  // namespace

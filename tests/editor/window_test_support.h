@@ -14,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/editor/editor_window.h"
 #include "platform/graphics/png_decoder.h"
 #include "platform/graphics/rgba_image.h"
+#include "platform/iplug_base.h"
 #include "platform/vst2_abi.h"
 
 // The editor calls the host from its own thread on X11: every access locks.
@@ -137,3 +139,22 @@ inline std::vector<uint32_t> ExpectedSpot(const PanelSpot& spot, int frame) {
   return ExpectedOverBackground(ReadPng(dir + "/background.png"), ReadPng(dir + "/" + spot.image),
                                 spot.frames, frame, spot.left, spot.top);
 }
+
+// A plug-in of one parameter whose editor finds none of its images: the
+// background and a knob that load nothing. The editor must still open.
+class PlugWithoutImages : public IPlugBase {
+ public:
+  PlugWithoutImages()
+      : IPlugBase(1, "1-1 2-2", 1, "Bare", "", "Ostrel plugins", 0x10000, 1, 2, 0, false, false, false) {
+    GetParam(0)->DefineDouble("Level", 0.5, 0.0, 1.0, 0.001, "");
+    auto* editor = new EditorWindow(this, 200, 100, 0);
+    editor->AttachBackgroundBitmap(100, "resources/img/background.png");
+    const BitmapStrip knob = editor->LoadBitmapStrip(101, "resources/img/knob.png", 151);
+    editor->AddControl(new IKnobMultiControl(this, StripRect(10, 10, knob), 0,
+                                             BlendSpec(BlendSpec::kAlpha, 1.0), knob));
+    AttachEditor(editor);
+  }
+  EditorWindow& Editor() { return *static_cast<EditorWindow*>(GetEditor()); }
+};
+// What the editor shows where no image covers the panel.
+constexpr uint32_t kUncoveredColour = 0x202020;
