@@ -83,6 +83,10 @@ class EditorView {
   virtual void Idle() {}
   // Any thread: whether a window is open.
   virtual bool IsOpen() const { return false; }
+  // The thread that destroys the instance, instance mutex NOT held, before the
+  // destruction begins: closes a window still open and waits until no thread
+  // of the editor can call into the plug-in any more.
+  virtual void Shutdown() {}
 
   // User-interface thread, instance mutex not held: the gestures, in editor
   // pixels. A press goes to the visible control of highest index whose

@@ -28,6 +28,8 @@ class EditorWindow : public EditorView {
   void Close() override;
   // Any thread.
   bool IsOpen() const override;
+  // Thread that destroys the instance, instance mutex not held.
+  void Shutdown() override;
   // Native handle of the editor's own window (HWND or X11 Window id), null
   // while closed. User-interface thread.
   void* NativeHandle() const;

@@ -11,6 +11,9 @@
 #include <mutex>
 #include <string>
 
+#include "platform/instance_mutex.h"
+#include "platform/iplug_base.h"
+
 namespace {
 
 constexpr UINT_PTR kRedrawTimer = 1;
@@ -245,6 +248,14 @@ void EditorWindow::Close() {
   DestroyWindow(hwnd);
   native_->hwnd = nullptr;
   ReleaseClass(native_->instance);
+}
+
+// The window's messages run on the thread that opened it; nothing else runs.
+void EditorWindow::Shutdown() {
+  if (native_->hwnd && Owner()) {
+    ScopedLock instance(Owner()->Mutex());
+    Close();
+  }
 }
 
 bool EditorWindow::IsOpen() const { return native_->hwnd != nullptr; }

@@ -426,6 +426,15 @@ void EditorWindow::Close() {
   EditorView::Close();
 }
 
+void EditorWindow::Shutdown() {
+  if (native_->open && Owner()) {
+    ScopedLock instance(Owner()->Mutex());
+    Close();
+  }
+  // Without the mutex, so that a thread waiting for it can finish and end.
+  native_->ReapRetired(true);
+}
+
 bool EditorWindow::IsOpen() const { return native_->open != nullptr; }
 
 void* EditorWindow::NativeHandle() const {

@@ -267,6 +267,22 @@ TEST_F(Win32EditorTest, DragWheelDoubleClickTextAndClosingDuringADrag) {
       << "the drag's edit gesture stayed open at the host after the editor closed";
 }
 
+TEST_F(Win32EditorTest, ClosingTheInstanceWithTheEditorOpenRemovesTheWindow) {
+  HINSTANCE module = static_cast<HINSTANCE>(library_.NativeHandle());
+  HostedInstance host(entry_);
+  ASSERT_TRUE(host.OpenEditor());
+  HWND window = host.editor;
+  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kMidAX, kMidAY));
+  Pump();
+  ASSERT_EQ(HostRecorder::Instance().Count(vst2::audioMasterBeginEdit, kMidAParam), 1);
+  host.Dispatch(vst2::effClose);
+  host.effect = nullptr;
+  EXPECT_FALSE(IsWindow(window)) << "the editor's window stayed after the instance closed";
+  EXPECT_FALSE(ClassRegistered(module));
+  EXPECT_EQ(HostRecorder::Instance().Count(vst2::audioMasterEndEdit, kMidAParam), 1)
+      << "the press's gesture stayed open at the host";
+}
+
 // This test program carries no images, so the editor finds none.
 TEST_F(Win32EditorTest, EditorWithoutItsImagesStillOpens) {
   HostedInstance host(entry_);

@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -273,6 +274,29 @@ TEST_F(X11EditorTest, ClosingWhileTheEditorThreadIsInThePlugInNeitherWaitsNorLea
   // Opening again works while or after the old thread ends.
   ASSERT_TRUE(OpenEditor());
   EXPECT_TRUE(WaitUntil([&] { return Shows(kBrightBLight, 0); }, nullptr));
+}
+
+// A host that closes the instance with the editor still open, while the
+// editor's thread is in the middle of a press: the instance must not be
+// destroyed under that thread, and the press's gesture ends at the host first.
+TEST_F(X11EditorTest, ClosingTheInstanceWithTheEditorOpenWaitsForTheEditorsThread) {
+  ASSERT_TRUE(OpenEditor());
+  ASSERT_TRUE(WaitUntil([&] { return Shows(kBrightBLight, 0); }, nullptr));
+  std::atomic<bool> inCallback{false};
+  HostRecorder::Instance().OnBeginEdit([&] {
+    inCallback = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow host
+  });
+  MoveTo(kMidAX, kMidAY);
+  Button(1, true);
+  ASSERT_TRUE(WaitUntil([&] { return inCallback.load(); }, nullptr)) << "the press never reached the host";
+  Dispatch(vst2::effClose);
+  effect_ = nullptr;
+  EXPECT_EQ(HostRecorder::Instance().Count(vst2::audioMasterEndEdit, kMidAParam), 1)
+      << "the instance was destroyed before the press's gesture ended at the host";
+  XSync(display_, False);
+  EXPECT_EQ(EditorChild(), 0u) << "the editor's window stayed after the instance closed";
+  Button(1, false);
 }
 
 // This test program carries no images, so the editor finds none.
