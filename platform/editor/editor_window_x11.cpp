@@ -277,6 +277,7 @@ void RunSession(Session* session) {
       if (s.stopRequested.load(std::memory_order_acquire)) break;
       HandleEvent(s, event);
     }
+    bool queued = false;
     {
       std::lock_guard<std::mutex> guard(s.lock);
       s.inPlugin = false;
@@ -292,8 +293,11 @@ void RunSession(Session* session) {
         if (view.TextEntryOpen()) DrawTextBox(s, view);
         XFlush(s.display);
       }
+      // Events Xlib read while drawing wait in its queue, not on the socket.
+      queued = XEventsQueued(s.display, QueuedAlready) > 0;
     }
     if (Clock::now() >= nextTick) nextTick = Clock::now() + interval;
+    if (queued) continue;
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
     pollfd fd = {ConnectionNumber(s.display), POLLIN, 0};
     poll(&fd, 1, static_cast<int>(wait.count() > 0 ? wait.count() : 0));
