@@ -150,6 +150,7 @@ TEST_F(Win32EditorTest, ClickOnBrightBSwitchesParameterAndLightInTheWindow) {
   EXPECT_EQ(rect->right - rect->left, 800);
   EXPECT_EQ(rect->bottom - rect->top, 312);
 
+  EXPECT_EQ(host.Dispatch(vst2::effEditOpen, 0, 0, nullptr), 0) << "a null parent window opens nothing";
   ASSERT_TRUE(host.OpenEditor()) << "the editor did not open a child of the host's window";
   RECT client;
   GetClientRect(host.editor, &client);

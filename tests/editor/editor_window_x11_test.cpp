@@ -153,6 +153,7 @@ TEST_F(X11EditorTest, ClickOnBrightBSwitchesParameterAndLightOnScreen) {
   EXPECT_EQ(rect->right - rect->left, 800);
   EXPECT_EQ(rect->bottom - rect->top, 312);
 
+  EXPECT_EQ(Dispatch(vst2::effEditOpen, 0, 0, nullptr), 0) << "a null parent window opens nothing";
   ASSERT_TRUE(OpenEditor()) << "the editor did not open a child of the host's window";
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(display_, editor_, &attributes));
