@@ -9,7 +9,7 @@
 
 #include "platform/host/plugin_library.h"
 #include "platform/vst2_abi.h"
-#include "tests/varnok/daw_session.h"
+#include "tests/support/daw_session.h"
 #include "tools/vsthost/hosted_effect.h"
 
 namespace {

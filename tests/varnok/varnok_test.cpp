@@ -17,7 +17,7 @@
 #endif
 
 #include "platform/plugin_entry.h"
-#include "tests/varnok/daw_session.h"
+#include "tests/support/daw_session.h"
 
 // ---- Allocation accounting for the whole test program ----------------------
 
