@@ -2,21 +2,11 @@
 
 #include <cmath>
 
-#include "ampdsp/half_band_coefficients.h"
+#include "ampdsp/oversampling.h"
 #include "platform/instance_mutex.h"
+#include "platform/parameter_table.h"
 
 namespace {
-
-struct ParameterDefinition {
-  const char* name;
-  bool isInteger;
-  double defaultValue;
-  double minValue;
-  double maxValue;
-};
-
-// Continuous parameters step by 0.001; switches are integers 0..1.
-constexpr double kContinuousStep = 0.001;
 
 constexpr ParameterDefinition kParameters[kVarnokParamCount] = {
     {"Input", false, 1.0, 0.0, 2.0},
@@ -93,13 +83,6 @@ constexpr double kCleanInputScale = 0.5;
 constexpr double kDenormalSineOmega = 62831.85308;
 constexpr double kDenormalDepth = 1e-18;
 
-template <int N>
-void LoadCoefficients(ampdsp::Upsampler2x<N>& up, ampdsp::Downsampler2x<N>& down,
-                      const double (&set)[N]) {
-  up.LoadCoefficients(set);
-  down.LoadCoefficients(set);
-}
-
 }  // namespace
 
 Varnok::Varnok(vst2::HostCallback host)
@@ -110,33 +93,18 @@ Varnok::Varnok(vst2::HostCallback host)
   if (hostRate > kHighRateThreshold) oversampling = 2;
 
   leftChain.Setup(oversampling * hostRate);
-  LoadCoefficients(leftUp2x, leftDown2x, ampdsp::HalfBandCoefficients12);
-  LoadCoefficients(leftUp4x, leftDown4x, ampdsp::HalfBandCoefficients4);
-  LoadCoefficients(leftUp8x, leftDown8x, ampdsp::HalfBandCoefficients4);
+  ampdsp::LoadResamplerCoefficients(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x,
+                                    leftDown8x);
   rightChain.Setup(oversampling * hostRate);
-  LoadCoefficients(rightUp2x, rightDown2x, ampdsp::HalfBandCoefficients12);
-  LoadCoefficients(rightUp4x, rightDown4x, ampdsp::HalfBandCoefficients4);
-  LoadCoefficients(rightUp8x, rightDown8x, ampdsp::HalfBandCoefficients4);
+  ampdsp::LoadResamplerCoefficients(rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
+                                    rightDown8x);
 
-  DefineParameters();
+  DefineParameters(*this, kParameters);
   BuildEditor();
   StoreDefaultPreset("-", 1);
 }
 
 Varnok::~Varnok() = default;
-
-void Varnok::DefineParameters() {
-  for (int i = 0; i < kVarnokParamCount; ++i) {
-    const ParameterDefinition& d = kParameters[i];
-    if (d.isInteger) {
-      GetParam(i)->DefineInteger(d.name, static_cast<int>(d.defaultValue),
-                                 static_cast<int>(d.minValue), static_cast<int>(d.maxValue), "");
-    } else {
-      GetParam(i)->DefineDouble(d.name, d.defaultValue, d.minValue, d.maxValue, kContinuousStep,
-                                "");
-    }
-  }
-}
 
 // "Input" halved while "Clean/Crunch" reads clean: derived from the current
 // values of both parameters, so it never depends on how often or in which
@@ -244,28 +212,9 @@ double Varnok::ProcessSide(double x, AmpChain& chain, ampdsp::Upsampler2x<12>& u
                            ampdsp::Upsampler2x<4>& up4x, ampdsp::Upsampler2x<4>& up8x,
                            ampdsp::Downsampler2x<12>& down2x, ampdsp::Downsampler2x<4>& down4x,
                            ampdsp::Downsampler2x<4>& down8x) {
-  double s[2];
-  up2x.Process(x, s[0], s[1]);
-  if (oversampling < 4) {
-    ProcessChainPair(chain, s[0], s[1]);
-  } else {
-    for (double& sj : s) {
-      double t[2];
-      up4x.Process(sj, t[0], t[1]);
-      if (oversampling == 4) {
-        ProcessChainPair(chain, t[0], t[1]);
-      } else {
-        for (double& tm : t) {
-          double p[2];
-          up8x.Process(tm, p[0], p[1]);
-          ProcessChainPair(chain, p[0], p[1]);
-          tm = down8x.Process(p[0], p[1]);
-        }
-      }
-      sj = down4x.Process(t[0], t[1]);
-    }
-  }
-  return down2x.Process(s[0], s[1]);
+  return ampdsp::ProcessOversampled(
+      x, oversampling, up2x, up4x, up8x, down2x, down4x, down8x,
+      [&](double& x0, double& x1) { ProcessChainPair(chain, x0, x1); });
 }
 
 void Varnok::ProcessChainPair(AmpChain& chain, double& x0, double& x1) {

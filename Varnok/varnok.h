@@ -71,7 +71,6 @@ class Varnok : public IPlugVST {
  private:
   friend struct VarnokProbe;  // direct access for the tests of the internals
 
-  void DefineParameters();
   // The editor and its controls; fills ledControls. Defined with the editor
   // layout in varnok_editor.cpp.
   void BuildEditor();

@@ -2,39 +2,15 @@
 // created through its exported entries, everything through the effect record.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
-#include <string>
-#include <thread>
 
-#include "platform/host/plugin_library.h"
 #include "platform/vst2_abi.h"
-#include "tests/varnok/daw_session.h"
-#include "tools/vsthost/hosted_effect.h"
+#include "tests/support/built_plugin.h"
+#include "tests/support/daw_session.h"
 
 namespace {
 
-// The build's path of the library; Windows builds run under Wine, which sees
-// the build tree on drive Z:.
-std::string LibraryPath() {
-  const std::string path = VARNOK_LIBRARY_PATH;
-#if defined(_WIN32)
-  if (!path.empty() && path[0] == '/') return "Z:" + path;
-#endif
-  return path;
-}
-
-std::unique_ptr<HostedEffect> LoadVarnok() {
-  LoadFailure failure = LoadFailure::None;
-  std::string error;
-  std::unique_ptr<HostedEffect> effect = HostedEffect::Load(LibraryPath(), failure, error);
-  EXPECT_NE(effect, nullptr) << error;
-  return effect;
-}
-
-intptr_t SilentHost(vst2::Effect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == vst2::audioMasterVersion ? vst2::kVstVersion : 0;
-}
+std::unique_ptr<HostedEffect> LoadVarnok() { return LoadBuiltPlugin(VARNOK_LIBRARY_PATH); }
 
 TEST(VarnokPlugin, EffectRecordReportsTheIdentity) {
   std::unique_ptr<HostedEffect> host = LoadVarnok();
@@ -65,37 +41,9 @@ TEST(VarnokPlugin, EffectRecordReportsTheIdentity) {
   EXPECT_EQ(host->Dispatch(vst2::effGetVstVersion), vst2::kVstVersion);
 }
 
-// Hosts scan and create from several threads: two creations racing through
-// the entry both succeed with records and objects of their own.
 TEST(VarnokPlugin, TwoInstancesCreatedOnTwoThreadsAtOnce) {
-  PluginLibrary library;
-  ASSERT_TRUE(library.Load(LibraryPath())) << library.Error();
-  for (const char* name : {"VSTPluginMain", "main"}) {
-    SCOPED_TRACE(name);
-    const vst2::EntryProc entry = library.FindEntry(name);
-    ASSERT_NE(entry, nullptr) << name << " is not exported";
-    for (int round = 0; round < 20; ++round) {
-      std::atomic<int> ready{0};
-      vst2::Effect* effects[2] = {nullptr, nullptr};
-      auto create = [&](int i) {
-        ready.fetch_add(1);
-        while (ready.load() < 2) {
-        }
-        effects[i] = entry(&SilentHost);
-      };
-      std::thread a(create, 0), b(create, 1);
-      a.join();
-      b.join();
-      ASSERT_NE(effects[0], nullptr);
-      ASSERT_NE(effects[1], nullptr);
-      EXPECT_NE(effects[0], effects[1]);
-      EXPECT_NE(effects[0]->object, effects[1]->object);
-      for (vst2::Effect* e : effects) {
-        EXPECT_EQ(e->numParams, 23);
-        e->dispatcher(e, vst2::effClose, 0, 0, nullptr, 0.0f);
-      }
-    }
-  }
+  CreateOnTwoThreadsAtOnce(VARNOK_LIBRARY_PATH,
+                           [](const vst2::Effect& e) { EXPECT_EQ(e.numParams, 23); });
 }
 
 TEST(VarnokPlugin, DawSessionPlaysFiniteAudibleOutput) {

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -17,36 +16,13 @@
 #endif
 
 #include "platform/plugin_entry.h"
-#include "tests/varnok/daw_session.h"
+#include "tests/support/counting_allocator.h"
+#include "tests/support/daw_session.h"
+#include "tests/support/plugin_instance.h"
 
-// ---- Allocation accounting for the whole test program ----------------------
-
-namespace {
-std::atomic<long> allocationCount{0};
-std::atomic<long> liveBlocks{0};
-std::atomic<long> failAtAllocation{-1};  // the allocation that fails, counted from 0
-
-void* Allocate(std::size_t size) {
-  const long n = allocationCount.fetch_add(1);
-  if (failAtAllocation.load() >= 0 && n == failAtAllocation.load()) throw std::bad_alloc();
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  liveBlocks.fetch_add(1);
-  return p;
-}
-void Release(void* p) {
-  if (p == nullptr) return;
-  liveBlocks.fetch_sub(1);
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+using counting_allocator::allocationCount;
+using counting_allocator::failAtAllocation;
+using counting_allocator::liveBlocks;
 
 // ---- Direct access to the instance's fields ---------------------------------
 
@@ -119,9 +95,7 @@ struct VarnokProbe {
   }
   template <typename T>
   static void Append(std::vector<unsigned char>& bytes, const T& block) {
-    const size_t start = bytes.size();
-    bytes.resize(start + sizeof(T));
-    std::memcpy(bytes.data() + start, &block, sizeof(T));
+    AppendBytes(bytes, block);
   }
 };
 
@@ -129,82 +103,7 @@ namespace {
 
 using vst2::Effect;
 
-intptr_t TestHost(Effect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == vst2::audioMasterVersion ? vst2::kVstVersion : 0;
-}
-
-Varnok* lastCreated = nullptr;
-IPlugVST* MakeVarnok(vst2::HostCallback host) {
-  lastCreated = new Varnok(host);
-  return lastCreated;
-}
-
-// One instance as a host holds it: created through the platform's creation
-// machinery, driven through its effect record.
-class Host {
- public:
-  Host() {
-    effect = CreatePluginEffect(&TestHost, &MakeVarnok);
-    plug = lastCreated;
-  }
-  ~Host() {
-    if (effect != nullptr) Dispatch(vst2::effClose);
-  }
-  Host(const Host&) = delete;
-  Host& operator=(const Host&) = delete;
-
-  intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
-                    float opt = 0.0f) {
-    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-  }
-  void Open() { Dispatch(vst2::effOpen); }
-  void SetRate(double rate) {
-    Dispatch(vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
-  }
-  void SetBlockSize(int frames) { Dispatch(vst2::effSetBlockSize, 0, frames); }
-  void SetParam(int index, double normalized) {
-    effect->setParameter(effect, index, static_cast<float>(normalized));
-  }
-  bool SetParamText(int index, const char* text) {
-    return Dispatch(vst2::effString2Parameter, index, 0, const_cast<char*>(text)) != 0;
-  }
-  double Value(int index) { return plug->GetParam(index)->Value(); }
-  void Process(std::vector<double>& inLeft, std::vector<double>& inRight,
-               std::vector<double>& outLeft, std::vector<double>& outRight, int frames) {
-    double* inputs[2] = {inLeft.data(), inRight.data()};
-    double* outputs[2] = {outLeft.data(), outRight.data()};
-    effect->processDoubleReplacing(effect, inputs, outputs, frames);
-  }
-  // frames of left (and right) input; returns the outputs.
-  void Run(const std::vector<double>& left, const std::vector<double>& right,
-           std::vector<double>& outLeft, std::vector<double>& outRight) {
-    std::vector<double> l = left, r = right;
-    outLeft.assign(left.size(), 0.0);
-    outRight.assign(left.size(), 0.0);
-    Process(l, r, outLeft, outRight, static_cast<int>(left.size()));
-  }
-
-  Effect* effect = nullptr;
-  Varnok* plug = nullptr;
-  VarnokProbe probe() { return VarnokProbe(*plug); }
-};
-
-// A plucked, decaying tone loud enough to make the grids conduct.
-std::vector<double> Tone(int frames, double amplitude = 0.5, double frequency = 196.0,
-                         double rate = 44100.0) {
-  std::vector<double> x(static_cast<size_t>(frames));
-  for (int n = 0; n < frames; ++n) {
-    x[n] = amplitude * std::sin(6.283185307179586 * frequency * n / rate) * std::exp(-n / (0.3 * rate)) +
-           0.3 * amplitude * std::sin(6.283185307179586 * 2.01 * frequency * n / rate);
-  }
-  return x;
-}
-
-double MaxDifference(const std::vector<double>& a, const std::vector<double>& b) {
-  double m = 0.0;
-  for (size_t i = 0; i < a.size(); ++i) m = std::fmax(m, std::fabs(a[i] - b[i]));
-  return m;
-}
+using Host = PluginInstance<Varnok, VarnokProbe>;
 
 double Normalized(int index, double value) {
   return index == kInput ? value / 2.0 : value;
@@ -828,7 +727,7 @@ TEST(VarnokCreation, AllocationFailureReturnsNullAndLeaksNothing) {
     const long live = liveBlocks.load();
     allocationCount.store(0);
     failAtAllocation.store(failAt);
-    Effect* effect = CreatePluginEffect(&TestHost, &MakeVarnok);
+    Effect* effect = CreatePluginEffect(&SilentTestHost, &Host::Make);
     failAtAllocation.store(-1);
     if (effect != nullptr) {
       effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);

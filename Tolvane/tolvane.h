@@ -1,0 +1,98 @@
+// Tolvane: the single-amplifier plug-in with a two-voicing and a high-gain
+// preamp channel and a power section. One object per effect instance; every
+// piece of per-instance state is a plain member, built in the constructor, so
+// the object is one allocation that owns nothing else.
+#pragma once
+
+#include <cstdint>
+
+#include "Tolvane/amp_chain.h"
+#include "ampdsp/half_band.h"
+#include "platform/iplug_vst.h"
+
+// Parameter indices, in the order the host lists them.
+enum TolvaneParam : int {
+  kInput = 0,
+  kChannel,
+  kDrive,
+  kMixSlp,
+  kLow,
+  kMid,
+  kHigh,
+  kContour,
+  kMaster,
+  kOutput,
+  kMonoStereo,
+  kOversampling,
+  kBoost,
+  kTolvaneParamCount
+};
+
+class Tolvane : public IPlugVST {
+ public:
+  // Construction thread, under the library's creation lock.
+  explicit Tolvane(vst2::HostCallback host);
+  ~Tolvane() override;
+
+  // Instance mutex held (taken again here): new sample rate, new block size,
+  // suspend, or a pending reset served by ProcessAudio on the audio thread.
+  void ResetDsp() override;
+  // Instance mutex held (taken again here); any thread, the audio thread
+  // included (index 11, from ResetDsp).
+  void ApplyParamChange(int index) override;
+  // Audio thread, instance mutex held for the whole call.
+  void ProcessAudio(double** inputs, double** outputs, int frames) override;
+
+ private:
+  friend struct TolvaneProbe;  // direct access for the tests of the internals
+
+  // The editor and its controls. Defined with the editor layout in
+  // tolvane_editor.cpp.
+  void BuildEditor();
+
+  // Two consecutive samples at the processing rate, in time order, through
+  // the selected preamp channel of one chain; both replaced by its output.
+  void ProcessPreampPair(tolvane::AmpChain& chain, double& x0, double& x1);
+  // The same pair, after the preamp, through the chain's power section.
+  void ProcessPowerPair(tolvane::AmpChain& chain, double& x0, double& x1);
+  // One host-rate sample of one side through its resampler cascade and chain.
+  double ProcessSide(double x, tolvane::AmpChain& chain, ampdsp::Upsampler2x<12>& up2x,
+                     ampdsp::Upsampler2x<4>& up4x, ampdsp::Upsampler2x<4>& up8x,
+                     ampdsp::Downsampler2x<12>& down2x, ampdsp::Downsampler2x<4>& down4x,
+                     ampdsp::Downsampler2x<4>& down8x);
+
+  double inputGain = 0.0;
+  double drive = 0.5;
+  double low = 0.5;
+  double mid = 0.5;
+  double high = 0.5;
+  double contour = 0.5;
+  double outputGain = 0.0;
+  double master = 0.5;
+  double mix = 0.5;
+  double softLimitCeiling = 40.0;
+  double softLimitRate = 0.025;
+  double contourLevelScale = 0.04;
+  int32_t channel = 0;
+  int32_t stereo = 1;
+  int32_t boost = 0;
+  int32_t oversampling = 4;
+  int32_t resetPending = 1;
+  double samplePeriod = 0.0;
+  double processingRate = 0.0;
+  double hostRate = 0.0;
+  tolvane::AmpChain leftChain = {};
+  tolvane::AmpChain rightChain = {};
+  ampdsp::Upsampler2x<12> leftUp2x;
+  ampdsp::Upsampler2x<4> leftUp4x;
+  ampdsp::Upsampler2x<4> leftUp8x;
+  ampdsp::Downsampler2x<12> leftDown2x;
+  ampdsp::Downsampler2x<4> leftDown4x;
+  ampdsp::Downsampler2x<4> leftDown8x;
+  ampdsp::Upsampler2x<12> rightUp2x;
+  ampdsp::Upsampler2x<4> rightUp4x;
+  ampdsp::Upsampler2x<4> rightUp8x;
+  ampdsp::Downsampler2x<12> rightDown2x;
+  ampdsp::Downsampler2x<4> rightDown4x;
+  ampdsp::Downsampler2x<4> rightDown8x;
+};

@@ -1,0 +1,138 @@
+#include "Tolvane/amp_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+
+namespace {
+
+using ampdsp::Biquad;
+using tolvane::AmpChain;
+
+constexpr double kRate = 4 * 44100.0;
+
+// |H(e^jw)| of a second-order section at frequency f.
+double Magnitude(const Biquad& s, double f, double rate) {
+  const std::complex<double> z1 = std::polar(1.0, -2.0 * 3.141592653589793 * f / rate);
+  const std::complex<double> z2 = z1 * z1;
+  return std::abs((s.b0 + s.b1 * z1 + s.b2 * z2) / (1.0 / s.invA0 + s.a1 * z1 + s.a2 * z2));
+}
+
+bool StateCleared(const Biquad& s) {
+  return s.x1 == 0.0 && s.x2 == 0.0 && s.y1 == 0.0 && s.y2 == 0.0;
+}
+
+ampdsp::TriodeStage AmpChain::*const kTriodes[] = {
+    &AmpChain::triodeNormal, &AmpChain::triodeBright, &AmpChain::triodeMix,
+    &AmpChain::triodeHigh1,  &AmpChain::triodeHigh2,  &AmpChain::triodeHigh3};
+
+Biquad AmpChain::*const kSections[] = {
+    &AmpChain::lowpassMix,   &AmpChain::lowpassHigh1, &AmpChain::lowpassHigh2,
+    &AmpChain::dividerBright, &AmpChain::dividerHigh1, &AmpChain::dividerHigh2,
+    &AmpChain::outputHighpass};
+
+// Construction sets up only the drive network and the triode stages: every
+// filter and the tone stack keep the zeros they were created with.
+TEST(TolvaneAmpChain, SetupLeavesFiltersAndToneStackUndesigned) {
+  AmpChain chain = {};
+  chain.powerCurve.lastOutput = 3.0;
+  chain.Setup(kRate);
+  const AmpChain zero = {};
+  for (Biquad AmpChain::*section : kSections) {
+    EXPECT_EQ(std::memcmp(&(chain.*section), &(zero.*section), sizeof(Biquad)), 0)
+        << "construction designed a filter section";
+  }
+  EXPECT_EQ(std::memcmp(&chain.toneStack, &zero.toneStack, sizeof chain.toneStack), 0)
+      << "construction designed the tone stack";
+  EXPECT_EQ(chain.driveNetwork.cachedPosition, 10.0) << "the drive network was not set up";
+  EXPECT_EQ(chain.powerCurve.lastOutput, 0.0) << "the power-amp curve was not cleared";
+  for (const auto triode : kTriodes) {
+    const ampdsp::TriodeStage& t = chain.*triode;
+    EXPECT_GT(t.plateVoltage, 100.0) << "a triode stage has no operating point";
+    EXPECT_GT(t.cathodeVoltage, 0.0) << "a triode stage has no operating point";
+  }
+}
+
+// Each row: a section, a frequency, and the magnitude its design gives there.
+// Low-passes and the high-pass have gain Q (0.7) at their corner; a divider
+// section passes Rg / (Rg + Rs) at 0 Hz and the audio band within 0.000002.
+TEST(TolvaneAmpChain, ResetDesignsEverySectionForTheRate) {
+  struct Case {
+    const char* name;
+    Biquad AmpChain::*section;
+    double frequency;
+    double magnitude;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {"lowpassMix", &AmpChain::lowpassMix, 10000.0, 0.7, 1e-6},
+      {"lowpassHigh1", &AmpChain::lowpassHigh1, 6000.0, 0.7, 1e-6},
+      {"lowpassHigh2", &AmpChain::lowpassHigh2, 6000.0, 0.7, 1e-6},
+      {"outputHighpass", &AmpChain::outputHighpass, 2.0, 0.7, 1e-6},
+      {"dividerBright at 0 Hz", &AmpChain::dividerBright, 0.0, 1000.0 / 1000.7, 1e-9},
+      {"dividerHigh1 at 0 Hz", &AmpChain::dividerHigh1, 0.0, 150.0 / 150.7, 1e-9},
+      {"dividerHigh2 at 0 Hz", &AmpChain::dividerHigh2, 0.0, 720.0 / 720.7, 1e-9},
+      {"dividerBright at 100 Hz", &AmpChain::dividerBright, 100.0, 1.0, 2e-6},
+      {"dividerHigh1 at 100 Hz", &AmpChain::dividerHigh1, 100.0, 1.0, 2e-6},
+      {"dividerHigh2 at 100 Hz", &AmpChain::dividerHigh2, 100.0, 1.0, 2e-6},
+  };
+  for (const double rate : {2 * 96000.0, kRate, 8 * 44100.0}) {
+    AmpChain chain = {};
+    chain.Setup(kRate);
+    chain.Reset(rate, rate);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << rate << " Hz");
+      EXPECT_NEAR(Magnitude(chain.*c.section, c.frequency, rate), c.magnitude, c.tolerance);
+    }
+    // The drive network's polynomials are those of a network set up at the rate.
+    tolvane::DriveNetwork network = {};
+    network.Setup(470000.0, 1000000.0, 4.7e-10, 1e-9, rate);
+    EXPECT_EQ(std::memcmp(&network, &chain.driveNetwork, sizeof network), 0)
+        << "the reset set up the drive network with other values";
+  }
+}
+
+// A reset clears what it designs and keeps the triode stages' running values,
+// which take only the new rate.
+TEST(TolvaneAmpChain, ResetKeepsTriodeStatesAndClearsEverythingElse) {
+  AmpChain chain = {};
+  chain.Setup(kRate);
+  chain.Reset(kRate, kRate);
+  const double position = 0.3;
+  for (int n = 0; n < 500; ++n) {
+    double x = 2.0 * std::sin(n * 0.05);
+    for (const auto triode : kTriodes) (chain.*triode).Process(x, kRate);
+    x = x * 0.01;
+    chain.driveNetwork.Process(x, position);
+    for (Biquad AmpChain::*section : kSections) (chain.*section).Process(x);
+    chain.toneStack.Process(0.2, 0.4, 0.6, 0.8, x);
+    chain.powerCurve.Lookup(x);
+  }
+  const AmpChain before = chain;
+  chain.Reset(2 * kRate, 2 * kRate);
+
+  for (const auto triode : kTriodes) {
+    const ampdsp::TriodeStage &t = chain.*triode, &b = before.*triode;
+    EXPECT_EQ(t.cathodeVoltage, b.cathodeVoltage) << "a reset moved a triode stage's cathode";
+    EXPECT_EQ(t.plateVoltage, b.plateVoltage) << "a reset moved a triode stage's plate";
+    EXPECT_EQ(t.output, b.output) << "a reset moved a triode stage's output";
+    EXPECT_NE(t.cathodeCoeff, b.cathodeCoeff) << "a triode stage kept the old rate";
+  }
+  for (Biquad AmpChain::*section : kSections) {
+    EXPECT_FALSE(StateCleared(before.*section));
+    EXPECT_TRUE(StateCleared(chain.*section)) << "a reset left a filter section's state";
+  }
+  const ampdsp::ToneStack& t = chain.toneStack;
+  EXPECT_TRUE(t.s1 == 0.0 && t.s2 == 0.0 && t.s3 == 0.0) << "a reset left tone-stack state";
+  EXPECT_EQ(t.cachedLow, 10.0) << "the tone stack's control cache was not seeded";
+  const tolvane::DriveNetwork& d = chain.driveNetwork;
+  EXPECT_TRUE(d.x1 == 0.0 && d.x2 == 0.0 && d.y1 == 0.0 && d.y2 == 0.0)
+      << "a reset left drive-network state";
+  EXPECT_EQ(d.cachedPosition, 10.0);
+  EXPECT_NE(before.powerCurve.lastOutput, 0.0);
+  EXPECT_EQ(chain.powerCurve.lastOutput, 0.0) << "a reset kept the power-amp curve's last output";
+}
+
+}  // namespace
