@@ -65,6 +65,26 @@ def rounded_rect(cr, x, y, w, h, r):
     cr.close_path()
 
 
+def gradient(pattern, stops):
+    """A cairo gradient with its colour stops, given as (offset, rgb or rgba)."""
+    for offset, colour in stops:
+        if len(colour) == 4:
+            pattern.add_color_stop_rgba(offset, *colour)
+        else:
+            pattern.add_color_stop_rgb(offset, *colour)
+    return pattern
+
+
+def fill_outlined(cr, source, outline, width):
+    """Fills the current path with source and strokes its outline in the rgba
+    colour outline."""
+    cr.set_source(source)
+    cr.fill_preserve()
+    cr.set_source_rgba(*outline)
+    cr.set_line_width(width)
+    cr.stroke()
+
+
 def pointer_direction(degrees):
     """Unit vector for an angle measured clockwise from straight up."""
     radians = math.radians(degrees)
@@ -138,6 +158,67 @@ def paint_textured_area(cr, x, y, w, h, radius, texture, shading):
     cr.set_source(gradient)
     cr.paint()
     cr.restore()
+
+
+# ---------------------------------------------------------------- push-buttons and lights
+
+def chrome_bezel(cr, cx, cy, radius, top, bottom):
+    """A chrome ring's disc, lit from above: colour top at its top edge,
+    bottom at its bottom edge."""
+    bezel = gradient(cairo.LinearGradient(0, cy - radius, 0, cy + radius), [(0, top), (1, bottom)])
+    cr.arc(cx, cy, radius, 0, 2 * math.pi)
+    cr.set_source(bezel)
+    cr.fill()
+
+
+def draw_push_button(cr, cx, cy, pressed):
+    """Round push-button centred at cx, cy: a dark cap in a chrome bezel."""
+    # Shadow of the raised cap; a pressed cap sits lower and casts less.
+    cr.arc(cx + 0.4, cy + (1.2 if pressed else 2.4), 6.6, 0, 2 * math.pi)
+    cr.set_source_rgba(0, 0, 0, 0.25 if pressed else 0.4)
+    cr.fill()
+    chrome_bezel(cr, cx, cy, 7.0, (0.95, 0.95, 0.93), (0.42, 0.42, 0.40))
+    # Cap.
+    shift = 0.8 if pressed else 0.0
+    top, bottom = ((0.28, 0.28, 0.28), (0.05, 0.05, 0.05)) if pressed else \
+                  ((0.62, 0.62, 0.62), (0.14, 0.14, 0.14))
+    cap = gradient(cairo.RadialGradient(cx - 1.8, cy - 2.2 + shift, 0.5, cx, cy + shift, 5.4), [
+        (0, top),
+        (1, bottom)])
+    cr.arc(cx, cy + shift, 5.2, 0, 2 * math.pi)
+    fill_outlined(cr, cap, (0, 0, 0, 0.6), 0.6)
+
+
+RED = {"lit": (1.0, 0.22, 0.12), "core": (1.0, 0.85, 0.75), "dark": (0.30, 0.05, 0.04)}
+GREEN = {"lit": (0.25, 1.0, 0.30), "core": (0.85, 1.0, 0.85), "dark": (0.04, 0.22, 0.06)}
+
+
+def draw_light(cr, cx, cy, colour, lit):
+    """Indicator light centred at cx, cy: a lens of colour (RED, GREEN) in a
+    chrome bezel, glowing when lit."""
+    chrome_bezel(cr, cx, cy, 6.0, (0.92, 0.92, 0.90), (0.38, 0.38, 0.36))
+    if lit:
+        glow = gradient(cairo.RadialGradient(cx, cy, 3.0, cx, cy, 8.0), [
+            (0, (*colour["lit"], 0.55)),
+            (1, (*colour["lit"], 0.0))])
+        cr.arc(cx, cy, 8.0, 0, 2 * math.pi)
+        cr.set_source(glow)
+        cr.fill()
+        lens = gradient(cairo.RadialGradient(cx - 0.8, cy - 0.8, 0.3, cx, cy, 4.4), [
+            (0, colour["core"]),
+            (0.45, colour["lit"]),
+            (1, [c * 0.7 for c in colour["lit"]])])
+    else:
+        lens = gradient(cairo.RadialGradient(cx - 1.2, cy - 1.2, 0.3, cx, cy, 4.4), [
+            (0, [min(1.0, c * 1.8) for c in colour["dark"]]),
+            (1, [c * 0.6 for c in colour["dark"]])])
+    cr.arc(cx, cy, 4.3, 0, 2 * math.pi)
+    cr.set_source(lens)
+    cr.fill()
+    # Reflection on the lens.
+    cr.arc(cx - 1.4, cy - 1.6, 1.2, 0, 2 * math.pi)
+    cr.set_source_rgba(1, 1, 1, 0.55 if lit else 0.35)
+    cr.fill()
 
 
 # ---------------------------------------------------------------- layout check and preview

@@ -17,9 +17,9 @@ import random
 import cairo
 from PIL import Image, ImageFilter
 
-from artwork_common import (PANEL_H, PANEL_W, Lettering, draw_strip, image_to_surface, knob_angle,
-                            new_surface, noise, paint_textured_area, pointer_direction, rounded_rect, run,
-                            surface_to_image)
+from artwork_common import (GREEN, PANEL_H, PANEL_W, RED, Lettering, draw_light, draw_push_button, draw_strip,
+                            fill_outlined, gradient, image_to_surface, knob_angle, new_surface, noise,
+                            paint_textured_area, pointer_direction, rounded_rect, run, surface_to_image)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT_DIR = os.path.join(HERE, "..", "Varnok", "resources", "img")
@@ -92,15 +92,11 @@ def brushed_metal(width, height):
 
 
 def draw_screw(cr, x, y):
-    gradient = cairo.RadialGradient(x - 1.5, y - 1.5, 0.5, x, y, 4.5)
-    gradient.add_color_stop_rgb(0, 0.95, 0.95, 0.93)
-    gradient.add_color_stop_rgb(1, 0.45, 0.45, 0.43)
+    head = gradient(cairo.RadialGradient(x - 1.5, y - 1.5, 0.5, x, y, 4.5), [
+        (0, (0.95, 0.95, 0.93)),
+        (1, (0.45, 0.45, 0.43))])
     cr.arc(x, y, 4.2, 0, 2 * math.pi)
-    cr.set_source(gradient)
-    cr.fill_preserve()
-    cr.set_source_rgba(0, 0, 0, 0.5)
-    cr.set_line_width(0.8)
-    cr.stroke()
+    fill_outlined(cr, head, (0, 0, 0, 0.5), 0.8)
     cr.set_line_width(1.1)
     cr.set_source_rgba(0.15, 0.15, 0.15, 0.85)
     cr.move_to(x - 2.8, y - 1.2)
@@ -163,14 +159,10 @@ def draw_background():
     cr.show_text("Varnok")
     cr.move_to(lx, ly)
     cr.text_path("Varnok")
-    gradient = cairo.LinearGradient(0, ly - 36, 0, ly + 4)
-    gradient.add_color_stop_rgb(0, 0.98, 0.95, 0.86)
-    gradient.add_color_stop_rgb(1, 0.80, 0.73, 0.58)
-    cr.set_source(gradient)
-    cr.fill_preserve()
-    cr.set_source_rgba(0.25, 0.2, 0.12, 0.8)
-    cr.set_line_width(0.7)
-    cr.stroke()
+    cream = gradient(cairo.LinearGradient(0, ly - 36, 0, ly + 4), [
+        (0, (0.98, 0.95, 0.86)),
+        (1, (0.80, 0.73, 0.58))])
+    fill_outlined(cr, cream, (0.25, 0.2, 0.12, 0.8), 0.7)
 
     # Faceplate.
     fx, fy, fw, fh = 14, 128, PANEL_W - 28, 174
@@ -258,23 +250,19 @@ def draw_knob_frame(cr, oy, angle):
         dx, dy = pointer_direction(angle + 360.0 * i / (teeth * 2))
         cr.line_to(cx + dx * radius, cy + dy * radius)
     cr.close_path()
-    skirt = cairo.RadialGradient(cx - 5, cy - 7, 2, cx, cy, 19)
-    skirt.add_color_stop_rgb(0, 0.30, 0.30, 0.30)
-    skirt.add_color_stop_rgb(0.75, 0.12, 0.12, 0.12)
-    skirt.add_color_stop_rgb(1, 0.05, 0.05, 0.05)
+    skirt = gradient(cairo.RadialGradient(cx - 5, cy - 7, 2, cx, cy, 19), [
+        (0, (0.30, 0.30, 0.30)),
+        (0.75, (0.12, 0.12, 0.12)),
+        (1, (0.05, 0.05, 0.05))])
     cr.set_source(skirt)
     cr.fill()
     # Domed cap, lit from the upper left whatever the knob's position.
     cr.arc(cx, cy, 14.0, 0, 2 * math.pi)
-    cap = cairo.RadialGradient(cx - 4.5, cy - 5.5, 1, cx, cy, 14.5)
-    cap.add_color_stop_rgb(0, 0.42, 0.42, 0.42)
-    cap.add_color_stop_rgb(0.6, 0.15, 0.15, 0.15)
-    cap.add_color_stop_rgb(1, 0.07, 0.07, 0.07)
-    cr.set_source(cap)
-    cr.fill_preserve()
-    cr.set_source_rgba(0, 0, 0, 0.7)
-    cr.set_line_width(0.8)
-    cr.stroke()
+    cap = gradient(cairo.RadialGradient(cx - 4.5, cy - 5.5, 1, cx, cy, 14.5), [
+        (0, (0.42, 0.42, 0.42)),
+        (0.6, (0.15, 0.15, 0.15)),
+        (1, (0.07, 0.07, 0.07))])
+    fill_outlined(cr, cap, (0, 0, 0, 0.7), 0.8)
     # Pointer line from near the centre across the skirt.
     dx, dy = pointer_direction(angle)
     cr.set_line_cap(cairo.LINE_CAP_ROUND)
@@ -295,72 +283,11 @@ def draw_knob():
 def draw_switch():
     surface, cr = new_surface(SWITCH_W, SWITCH_H * 2)
     for frame, pressed in ((0, False), (1, True)):
-        oy = frame * SWITCH_H
-        cx, cy = SWITCH_W / 2, oy + 8.0
-        # Shadow of the raised cap; a pressed cap sits lower and casts less.
-        cr.arc(cx + 0.4, cy + (1.2 if pressed else 2.4), 6.6, 0, 2 * math.pi)
-        cr.set_source_rgba(0, 0, 0, 0.25 if pressed else 0.4)
-        cr.fill()
-        # Chrome bezel.
-        bezel = cairo.LinearGradient(0, cy - 7, 0, cy + 7)
-        bezel.add_color_stop_rgb(0, 0.95, 0.95, 0.93)
-        bezel.add_color_stop_rgb(1, 0.42, 0.42, 0.40)
-        cr.arc(cx, cy, 7.0, 0, 2 * math.pi)
-        cr.set_source(bezel)
-        cr.fill()
-        # Cap.
-        shift = 0.8 if pressed else 0.0
-        top, bottom = ((0.28, 0.28, 0.28), (0.05, 0.05, 0.05)) if pressed else \
-                      ((0.62, 0.62, 0.62), (0.14, 0.14, 0.14))
-        cap = cairo.RadialGradient(cx - 1.8, cy - 2.2 + shift, 0.5, cx, cy + shift, 5.4)
-        cap.add_color_stop_rgb(0, *top)
-        cap.add_color_stop_rgb(1, *bottom)
-        cr.arc(cx, cy + shift, 5.2, 0, 2 * math.pi)
-        cr.set_source(cap)
-        cr.fill_preserve()
-        cr.set_source_rgba(0, 0, 0, 0.6)
-        cr.set_line_width(0.6)
-        cr.stroke()
+        draw_push_button(cr, SWITCH_W / 2, frame * SWITCH_H + 8.0, pressed)
     return surface_to_image(surface)
 
 
 # ---------------------------------------------------------------- lights
-
-RED = {"lit": (1.0, 0.22, 0.12), "core": (1.0, 0.85, 0.75), "dark": (0.30, 0.05, 0.04)}
-GREEN = {"lit": (0.25, 1.0, 0.30), "core": (0.85, 1.0, 0.85), "dark": (0.04, 0.22, 0.06)}
-
-
-def draw_light(cr, cx, cy, colour, lit):
-    # Chrome bezel.
-    bezel = cairo.LinearGradient(0, cy - 6, 0, cy + 6)
-    bezel.add_color_stop_rgb(0, 0.92, 0.92, 0.90)
-    bezel.add_color_stop_rgb(1, 0.38, 0.38, 0.36)
-    cr.arc(cx, cy, 6.0, 0, 2 * math.pi)
-    cr.set_source(bezel)
-    cr.fill()
-    if lit:
-        glow = cairo.RadialGradient(cx, cy, 3.0, cx, cy, 8.0)
-        glow.add_color_stop_rgba(0, *colour["lit"], 0.55)
-        glow.add_color_stop_rgba(1, *colour["lit"], 0.0)
-        cr.arc(cx, cy, 8.0, 0, 2 * math.pi)
-        cr.set_source(glow)
-        cr.fill()
-        lens = cairo.RadialGradient(cx - 0.8, cy - 0.8, 0.3, cx, cy, 4.4)
-        lens.add_color_stop_rgb(0, *colour["core"])
-        lens.add_color_stop_rgb(0.45, *colour["lit"])
-        lens.add_color_stop_rgb(1, *[c * 0.7 for c in colour["lit"]])
-    else:
-        lens = cairo.RadialGradient(cx - 1.2, cy - 1.2, 0.3, cx, cy, 4.4)
-        lens.add_color_stop_rgb(0, *[min(1.0, c * 1.8) for c in colour["dark"]])
-        lens.add_color_stop_rgb(1, *[c * 0.6 for c in colour["dark"]])
-    cr.arc(cx, cy, 4.3, 0, 2 * math.pi)
-    cr.set_source(lens)
-    cr.fill()
-    # Reflection on the lens.
-    cr.arc(cx - 1.4, cy - 1.6, 1.2, 0, 2 * math.pi)
-    cr.set_source_rgba(1, 1, 1, 0.55 if lit else 0.35)
-    cr.fill()
-
 
 def draw_lights(height, lights):
     """lights: per frame, a list of (centre y within the frame, colour, lit)."""
