@@ -185,10 +185,10 @@ def draw_voicing_scale(cr, cx, cy):
     """The voicing blend: normal voicing at the minimum, bright at the
     maximum, a mark at the even blend in the middle."""
     draw_knob_ticks(cr, cx, cy, (0, 10))
-    dx, dy = pointer_direction(0.0)
-    cr.move_to(cx, cy + dy * (SCALE_INNER - 0.5))
-    cr.line_to(cx - 2.2, cy + dy * (SCALE_MAJOR + 2.0))
-    cr.line_to(cx + 2.2, cy + dy * (SCALE_MAJOR + 2.0))
+    # A small triangle above the knob, pointing down at it.
+    cr.move_to(cx, cy - (SCALE_INNER - 0.5))
+    cr.line_to(cx - 2.2, cy - (SCALE_MAJOR + 2.0))
+    cr.line_to(cx + 2.2, cy - (SCALE_MAJOR + 2.0))
     cr.close_path()
     cr.fill()
     for step, label in ((0, "NORMAL"), (10, "BRIGHT")):
