@@ -4,18 +4,11 @@
 // defaults (varnok-panel.png beside the test program's build folder).
 #include <gtest/gtest.h>
 
-#include <png.h>
-
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Varnok/varnok.h"
-#include "platform/editor/editor_view.h"
-#include "platform/graphics/image_cache.h"
-#include "platform/graphics/rgba_image.h"
-#include "platform/plugin_entry.h"
+#include "tests/editor/panel_test_support.h"
 
 struct VarnokProbe {
   static const int32_t* LedControls(const Varnok& plug) { return plug.ledControls; }
@@ -23,207 +16,54 @@ struct VarnokProbe {
 
 namespace {
 
-using vst2::Effect;
-
-// What the host was told, in order.
-struct HostEvent {
-  int32_t opcode;
-  int32_t index;
-  float value;
-};
-std::vector<HostEvent> hostEvents;
-
-intptr_t RecordingHost(Effect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
-  if (opcode == vst2::audioMasterAutomate || opcode == vst2::audioMasterBeginEdit ||
-      opcode == vst2::audioMasterEndEdit)
-    hostEvents.push_back({opcode, index, opt});
-  return opcode == vst2::audioMasterVersion ? vst2::kVstVersion : 0;
-}
-
-Varnok* lastCreated = nullptr;
-IPlugVST* MakeVarnok(vst2::HostCallback host) {
-  lastCreated = new Varnok(host);
-  return lastCreated;
-}
-
-class Instance {
- public:
-  Instance() {
-    effect = CreatePluginEffect(&RecordingHost, &MakeVarnok);
-    plug = lastCreated;
-    if (effect) effect->dispatcher(effect, vst2::effOpen, 0, 0, nullptr, 0.0f);
-  }
-  ~Instance() {
-    if (effect) effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
-  }
-  Instance(const Instance&) = delete;
-  Instance& operator=(const Instance&) = delete;
-
-  EditorView& Editor() { return *plug->GetEditor(); }
-  double Value(int index) {
-    ScopedLock lock(plug->Mutex());
-    return plug->GetParam(index)->Value();
-  }
-  int Frame(int control) {
-    const IControl& c = *Editor().GetControl(control);
-    return c.FrameForValue(c.Value());
-  }
-
-  Effect* effect = nullptr;
-  Varnok* plug = nullptr;
-};
-
-enum class Kind { kBitmap, kKnob, kSwitch };
-
-struct ControlRow {
-  Kind kind;
-  int param;
-  int image;
-  PixelRect rect;
-};
+using Instance = PanelInstance<Varnok>;
 
 // The panel in index order.
 const ControlRow kPanel[] = {
-    {Kind::kBitmap, -1, 100, {0, 0, 800, 312}},
-    {Kind::kKnob, 0, 101, {49, 185, 111, 247}},
-    {Kind::kKnob, 4, 101, {192, 215, 254, 277}},
-    {Kind::kKnob, 5, 101, {320, 215, 382, 277}},
-    {Kind::kKnob, 6, 101, {373, 215, 435, 277}},
-    {Kind::kKnob, 7, 101, {426, 215, 488, 277}},
-    {Kind::kKnob, 8, 101, {479, 215, 541, 277}},
-    {Kind::kKnob, 12, 101, {192, 153, 254, 215}},
-    {Kind::kKnob, 13, 101, {320, 153, 382, 215}},
-    {Kind::kKnob, 14, 101, {373, 153, 435, 215}},
-    {Kind::kKnob, 15, 101, {426, 153, 488, 215}},
-    {Kind::kKnob, 16, 101, {479, 153, 541, 215}},
-    {Kind::kKnob, 20, 101, {632, 185, 694, 247}},
-    {Kind::kBitmap, -1, 103, {162, 184, 178, 246}},
-    {Kind::kBitmap, -1, 104, {268, 231, 284, 263}},
-    {Kind::kBitmap, -1, 104, {268, 169, 284, 201}},
-    {Kind::kBitmap, -1, 105, {547, 245, 563, 261}},
-    {Kind::kBitmap, -1, 105, {579, 245, 595, 261}},
-    {Kind::kBitmap, -1, 105, {611, 245, 627, 261}},
-    {Kind::kBitmap, -1, 105, {547, 168, 563, 184}},
-    {Kind::kBitmap, -1, 105, {579, 168, 595, 184}},
-    {Kind::kBitmap, -1, 105, {611, 168, 627, 184}},
-    {Kind::kSwitch, 1, 102, {162, 208, 177, 226}},
-    {Kind::kSwitch, 2, 102, {253, 238, 268, 256}},
-    {Kind::kSwitch, 9, 102, {547, 228, 562, 246}},
-    {Kind::kSwitch, 10, 102, {579, 228, 594, 246}},
-    {Kind::kSwitch, 11, 102, {611, 228, 626, 246}},
-    {Kind::kSwitch, 3, 102, {253, 176, 268, 194}},
-    {Kind::kSwitch, 17, 102, {547, 188, 562, 206}},
-    {Kind::kSwitch, 18, 102, {579, 188, 594, 206}},
-    {Kind::kSwitch, 19, 102, {611, 188, 626, 206}},
-    {Kind::kSwitch, 21, 102, {693, 238, 708, 256}},
-    {Kind::kSwitch, 22, 102, {693, 176, 708, 194}},
-    {Kind::kBitmap, -1, 106, {708, 231, 724, 263}},
-    {Kind::kBitmap, -1, 106, {708, 170, 724, 202}},
+    {kBitmap, -1, 100, {0, 0, 800, 312}},
+    {kKnob, 0, 101, {49, 185, 111, 247}},
+    {kKnob, 4, 101, {192, 215, 254, 277}},
+    {kKnob, 5, 101, {320, 215, 382, 277}},
+    {kKnob, 6, 101, {373, 215, 435, 277}},
+    {kKnob, 7, 101, {426, 215, 488, 277}},
+    {kKnob, 8, 101, {479, 215, 541, 277}},
+    {kKnob, 12, 101, {192, 153, 254, 215}},
+    {kKnob, 13, 101, {320, 153, 382, 215}},
+    {kKnob, 14, 101, {373, 153, 435, 215}},
+    {kKnob, 15, 101, {426, 153, 488, 215}},
+    {kKnob, 16, 101, {479, 153, 541, 215}},
+    {kKnob, 20, 101, {632, 185, 694, 247}},
+    {kBitmap, -1, 103, {162, 184, 178, 246}},
+    {kBitmap, -1, 104, {268, 231, 284, 263}},
+    {kBitmap, -1, 104, {268, 169, 284, 201}},
+    {kBitmap, -1, 105, {547, 245, 563, 261}},
+    {kBitmap, -1, 105, {579, 245, 595, 261}},
+    {kBitmap, -1, 105, {611, 245, 627, 261}},
+    {kBitmap, -1, 105, {547, 168, 563, 184}},
+    {kBitmap, -1, 105, {579, 168, 595, 184}},
+    {kBitmap, -1, 105, {611, 168, 627, 184}},
+    {kSwitch, 1, 102, {162, 208, 177, 226}},
+    {kSwitch, 2, 102, {253, 238, 268, 256}},
+    {kSwitch, 9, 102, {547, 228, 562, 246}},
+    {kSwitch, 10, 102, {579, 228, 594, 246}},
+    {kSwitch, 11, 102, {611, 228, 626, 246}},
+    {kSwitch, 3, 102, {253, 176, 268, 194}},
+    {kSwitch, 17, 102, {547, 188, 562, 206}},
+    {kSwitch, 18, 102, {579, 188, 594, 206}},
+    {kSwitch, 19, 102, {611, 188, 626, 206}},
+    {kSwitch, 21, 102, {693, 238, 708, 256}},
+    {kSwitch, 22, 102, {693, 176, 708, 194}},
+    {kBitmap, -1, 106, {708, 231, 724, 263}},
+    {kBitmap, -1, 106, {708, 170, 724, 202}},
 };
 constexpr int kControlCount = 35;
 const int32_t kLedControls[11] = {13, 14, 15, 33, 34, 17, 16, 18, 20, 19, 21};
-
-const BitmapStrip* StripOf(const IControl& control) {
-  if (auto* knob = dynamic_cast<const IKnobMultiControl*>(&control)) return &knob->Strip();
-  if (auto* bitmap = dynamic_cast<const IBitmapControl*>(&control)) return &bitmap->Strip();
-  return nullptr;
-}
-
-// The panel as it should look: the background copied, then every control's
-// current frame laid over it with its alpha, in index order.
-std::vector<uint32_t> ExpectedPanel(const EditorView& editor) {
-  std::vector<uint32_t> panel(800 * 312, 0);
-  for (int i = 0; i < editor.ControlCount(); ++i) {
-    const IControl& control = *editor.GetControl(i);
-    const BitmapStrip& strip = *StripOf(control);
-    const int frame = control.FrameForValue(control.Value());
-    const PixelRect r = control.Rect();
-    for (int y = r.top; y < r.bottom; ++y) {
-      for (int x = r.left; x < r.right; ++x) {
-        const int sy = frame * strip.FrameHeight() + (y - r.top);
-        const uint8_t* s = &strip.image->pixels[(static_cast<size_t>(sy) * strip.width + (x - r.left)) * 4];
-        uint32_t& d = panel[static_cast<size_t>(y) * 800 + x];
-        const double a = i == 0 ? 1.0 : s[3] / 255.0;
-        uint32_t out = 0;
-        for (int c = 0; c < 3; ++c) {
-          const double under = (d >> (16 - 8 * c)) & 0xff;
-          out |= static_cast<uint32_t>(std::lround(s[c] * a + under * (1.0 - a))) << (16 - 8 * c);
-        }
-        d = out;
-      }
-    }
-  }
-  return panel;
-}
-
-// Number of pixels inside rect where the back buffer differs from expected.
-int Mismatches(const EditorView& editor, const std::vector<uint32_t>& expected, const PixelRect& r) {
-  int wrong = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x)
-      wrong += editor.BackBuffer().At(x, y) != expected[static_cast<size_t>(y) * 800 + x] ? 1 : 0;
-  return wrong;
-}
-
-void Click(EditorView& editor, int x, int y) {
-  editor.OnMouseDown(x, y, MouseButton::kLeft, {}, false);
-  editor.OnMouseUp(x, y, MouseButton::kLeft, {});
-}
-
-bool WritePng(const PixelBuffer& buffer, const std::string& path) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(buffer.width) * buffer.height * 3);
-  for (size_t i = 0; i < buffer.pixels.size(); ++i) {
-    rgb[i * 3] = static_cast<uint8_t>(buffer.pixels[i] >> 16);
-    rgb[i * 3 + 1] = static_cast<uint8_t>(buffer.pixels[i] >> 8);
-    rgb[i * 3 + 2] = static_cast<uint8_t>(buffer.pixels[i]);
-  }
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(buffer.width);
-  image.height = static_cast<png_uint_32>(buffer.height);
-  image.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-}
 
 TEST(VarnokEditorTest, PanelHoldsItsControlsInIndexOrder) {
   Instance host;
   ASSERT_NE(host.effect, nullptr);
   EditorView& editor = host.Editor();
-  ASSERT_EQ(editor.ControlCount(), kControlCount);
-  EXPECT_EQ(editor.Width(), 800);
-  EXPECT_EQ(editor.Height(), 312);
-  EXPECT_EQ(editor.RedrawIntervalMs(), 40);
-  EXPECT_TRUE(host.effect->flags & vst2::kFlagHasEditor);
-  for (int i = 0; i < kControlCount; ++i) {
-    SCOPED_TRACE("control " + std::to_string(i));
-    const IControl& control = *editor.GetControl(i);
-    const ControlRow& row = kPanel[i];
-    EXPECT_EQ(control.Rect(), row.rect);
-    EXPECT_EQ(control.ParamIndex(), row.param);
-    switch (row.kind) {
-      case Kind::kKnob: {
-        auto* knob = dynamic_cast<const IKnobMultiControl*>(&control);
-        ASSERT_NE(knob, nullptr) << "should be a film-strip knob";
-        EXPECT_EQ(knob->KnobDirection(), IKnobControl::Direction::kVertical);
-        EXPECT_EQ(knob->Gearing(), 4.0);
-        EXPECT_EQ(knob->Strip().frames, 151);
-        break;
-      }
-      case Kind::kSwitch:
-        EXPECT_NE(dynamic_cast<const ISwitchControl*>(&control), nullptr) << "should be a push-button";
-        break;
-      case Kind::kBitmap:
-        EXPECT_NE(dynamic_cast<const IBitmapControl*>(&control), nullptr);
-        EXPECT_EQ(dynamic_cast<const ISwitchControl*>(&control), nullptr) << "should take no clicks";
-        break;
-    }
-    const BitmapStrip* strip = StripOf(control);
-    ASSERT_NE(strip, nullptr);
-    EXPECT_EQ(strip->image, LoadImageResource(PluginModuleHandle(), row.image, "x.png"))
-        << "should show image " << row.image;
-    EXPECT_EQ(control.Blend().method, i == 0 ? BlendSpec::kCopy : BlendSpec::kAlpha);
-    EXPECT_EQ(control.Blend().weight, 1.0);
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectPanelHolds(*host.effect, editor, kPanel));
   const int32_t* leds = VarnokProbe::LedControls(*host.plug);
   for (int slot = 0; slot < 11; ++slot) EXPECT_EQ(leds[slot], kLedControls[slot]) << "slot " << slot;
 }
@@ -233,7 +73,7 @@ TEST(VarnokEditorTest, StartsWithKnobsStraightUpAndEverythingElseAtFrameZero) {
   EditorView& editor = host.Editor();
   for (int i = 1; i < kControlCount; ++i) {
     SCOPED_TRACE("control " + std::to_string(i));
-    EXPECT_EQ(host.Frame(i), kPanel[i].kind == Kind::kKnob ? 75 : 0);
+    EXPECT_EQ(host.Frame(i), kPanel[i].kind == kKnob ? 75 : 0);
   }
   for (int i = 1; i <= 12; ++i)
     EXPECT_EQ(editor.GetControl(i)->DefaultValue(), 0.5) << "a double-click returns to the default";
@@ -281,12 +121,7 @@ TEST(VarnokEditorTest, BrightBButtonSwitchesItsParameterAndItsLight) {
     hostEvents.clear();
     Click(editor, 618, 197);
     EXPECT_EQ(host.Value(19), expected) << "\"Bright B\"";
-    ASSERT_EQ(hostEvents.size(), 3u) << "the host should see begin edit, automation, end edit";
-    EXPECT_EQ(hostEvents[0].opcode, vst2::audioMasterBeginEdit);
-    EXPECT_EQ(hostEvents[1].opcode, vst2::audioMasterAutomate);
-    EXPECT_EQ(hostEvents[1].index, 19);
-    EXPECT_EQ(hostEvents[1].value, static_cast<float>(expected));
-    EXPECT_EQ(hostEvents[2].opcode, vst2::audioMasterEndEdit);
+    ExpectOneEdit(19, static_cast<float>(expected));
     const int frame = expected == 1.0 ? 1 : 0;
     EXPECT_EQ(host.Frame(21), frame) << "the light in slot 10 follows";
     EXPECT_EQ(host.Frame(30), frame) << "the button shows its state";
@@ -297,7 +132,7 @@ TEST(VarnokEditorTest, BrightBButtonSwitchesItsParameterAndItsLight) {
     EXPECT_EQ(Mismatches(editor, panel, PixelRect(0, 0, 800, 312)), 0);
     for (int i = 1; i < kControlCount; ++i) {
       if (i == 21 || i == 30) continue;
-      EXPECT_EQ(host.Frame(i), kPanel[i].kind == Kind::kKnob ? 75 : 0) << "control " << i << " moved";
+      EXPECT_EQ(host.Frame(i), kPanel[i].kind == kKnob ? 75 : 0) << "control " << i << " moved";
     }
   }
 }
@@ -314,7 +149,7 @@ TEST(VarnokEditorTest, LightsFollowTheirSwitchesSetByTheHost) {
     Instance host;
     host.effect->setParameter(host.effect, c.param, 1.0f);
     for (int i = 13; i < kControlCount; ++i) {
-      if (kPanel[i].kind != Kind::kBitmap) continue;
+      if (kPanel[i].kind != kBitmap) continue;
       EXPECT_EQ(host.Frame(i), i == c.light ? 1 : 0) << "light " << i;
     }
     host.effect->setParameter(host.effect, c.param, 0.0f);
@@ -391,7 +226,7 @@ TEST(VarnokEditorTest, PushControlValueOutsideTheListChangesNothing) {
     EXPECT_TRUE(editor.Redraw().empty()) << "index " << index;
   }
   EXPECT_EQ(editor.BackBuffer().pixels, before);
-  for (int i = 1; i < kControlCount; ++i) EXPECT_EQ(host.Frame(i), kPanel[i].kind == Kind::kKnob ? 75 : 0);
+  for (int i = 1; i < kControlCount; ++i) EXPECT_EQ(host.Frame(i), kPanel[i].kind == kKnob ? 75 : 0);
 }
 
 TEST(VarnokEditorTest, SecondInstanceDecodesNoImageAgain) {
