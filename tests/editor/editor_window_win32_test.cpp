@@ -7,158 +7,27 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/host/plugin_library.h"
-#include "tests/editor/window_test_support.h"
+#include "tests/editor/win32_editor_host.h"
 
 namespace {
 
-using vst2::Effect;
-
-constexpr wchar_t kEditorClass[] = L"OstrelEditorWindow";
-
-struct EditorRect {
-  int16_t top, left, bottom, right;
-};
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-// One plug-in instance and the host window its editor opens in.
-class HostedInstance {
- public:
-  explicit HostedInstance(vst2::EntryProc entry) {
-    effect = entry(&HostRecorder::Callback);
-    if (!effect) return;
-    Dispatch(vst2::effOpen);
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"OstrelTestHostWindow";
-    RegisterClassW(&wc);  // fails harmlessly when already registered
-    parent = CreateWindowExW(0, L"OstrelTestHostWindow", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 900, 400,
-                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    Pump();
-  }
-  ~HostedInstance() {
-    if (effect) {
-      Dispatch(vst2::effEditClose);
-      Dispatch(vst2::effClose);
-    }
-    if (parent) DestroyWindow(parent);
-    Pump();
-  }
-  HostedInstance(const HostedInstance&) = delete;
-  HostedInstance& operator=(const HostedInstance&) = delete;
-
-  intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
-    return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
-  }
-  bool OpenEditor() {
-    if (Dispatch(vst2::effEditOpen, 0, 0, parent) != 1) return false;
-    editor = FindWindowExW(parent, nullptr, kEditorClass, nullptr);
-    Pump();
-    return editor != nullptr;
-  }
-  void CloseEditor() {
-    Dispatch(vst2::effEditClose);
-    Pump();
-  }
-  float Param(int index) { return effect->getParameter(effect, index); }
-
-  Effect* effect = nullptr;
-  HWND parent = nullptr;
-  HWND editor = nullptr;
-};
-
-class Win32EditorTest : public ::testing::Test {
+class Win32EditorTest : public Win32EditorHost {
  protected:
-  void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display (DISPLAY is not set)";
-    ASSERT_TRUE(library_.Load(VARNOK_LIBRARY_PATH)) << library_.Error();
-    entry_ = library_.FindEntry();
-    ASSERT_NE(entry_, nullptr);
-    HostRecorder::Instance().Clear();
-  }
-
-  // What the editor's window shows in a rectangle, as 0x00RRGGBB words,
-  // printed by the window itself into a bitmap of ours.
-  static std::vector<uint32_t> Capture(HWND editor, int left, int top, int width, int height) {
-    std::vector<uint32_t> out;
-    RECT client;
-    GetClientRect(editor, &client);
-    const int w = client.right, h = client.bottom;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC memory = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    if (bits && PrintWindow(editor, memory, PW_CLIENTONLY)) {
-      GdiFlush();
-      const uint32_t* pixels = static_cast<const uint32_t*>(bits);
-      for (int y = top; y < top + height && y < h; ++y)
-        for (int x = left; x < left + width && x < w; ++x)
-          out.push_back(pixels[static_cast<size_t>(y) * w + x] & 0xffffff);
-    }
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    DeleteObject(bitmap);
-    ReleaseDC(nullptr, screen);
-    return out;
-  }
-
-  static bool Shows(HWND editor, const PanelSpot& spot, int frame) {
-    const std::vector<uint32_t> expected = ExpectedSpot(spot, frame);
-    return !expected.empty() && Capture(editor, spot.left, spot.top, spot.width, spot.height) == expected;
-  }
-
-  static void Click(HWND editor, int x, int y) {
-    PostMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    PostMessageW(editor, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-  }
-
-  static bool ClassRegistered(HINSTANCE module) {
-    WNDCLASSW wc;
-    return GetClassInfoW(module, kEditorClass, &wc) != 0;
-  }
-
-  PluginLibrary library_;
-  vst2::EntryProc entry_ = nullptr;
+  Win32EditorTest() : Win32EditorHost(VARNOK_LIBRARY_PATH, VARNOK_IMAGE_DIR) {}
 };
 
 TEST_F(Win32EditorTest, ClickOnBrightBSwitchesParameterAndLightInTheWindow) {
   HostedInstance host(entry_);
   ASSERT_NE(host.effect, nullptr);
-  EditorRect* rect = nullptr;
-  ASSERT_EQ(host.Dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
-  EXPECT_EQ(rect->right - rect->left, 800);
-  EXPECT_EQ(rect->bottom - rect->top, 312);
-
+  host.ExpectEditorOfSize(800, 312);
   EXPECT_EQ(host.Dispatch(vst2::effEditOpen, 0, 0, nullptr), 0) << "a null parent window opens nothing";
   ASSERT_TRUE(host.OpenEditor()) << "the editor did not open a child of the host's window";
-  RECT client;
-  GetClientRect(host.editor, &client);
-  EXPECT_EQ(client.right, 800) << "the window must be exactly the editor's size";
-  EXPECT_EQ(client.bottom, 312);
-  EXPECT_TRUE(GetWindowLongW(host.editor, GWL_STYLE) & WS_CHILD);
+  host.ExpectEditorOfSize(800, 312);
 
-  ASSERT_FALSE(ExpectedSpot(kBrightBLight, 0).empty()) << "cannot read the panel's images";
+  ASSERT_FALSE(Expected(kBrightBLight, 0).empty()) << "cannot read the panel's images";
   EXPECT_TRUE(WaitUntil([&] { return Shows(host.editor, kBrightBLight, 0); }, Pump))
       << "the editor never showed the dark light";
   EXPECT_FALSE(Shows(host.editor, kBrightBLight, 1)) << "the lit and the dark light must look different";

@@ -4,164 +4,28 @@
 // host never calls the editor-idle opcode: the editor must live on its own.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
-#include <string>
-#include <vector>
 
-#include "platform/host/plugin_library.h"
-#include "tests/editor/window_test_support.h"
+#include "tests/editor/x11_editor_host.h"
 
 namespace {
 
-using vst2::Effect;
-
-struct EditorRect {
-  int16_t top, left, bottom, right;
-};
-
-class X11EditorTest : public ::testing::Test {
+class X11EditorTest : public X11EditorHost {
  protected:
-  void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X display (DISPLAY is not set)";
-    // A busy test server turns connections away now and then; try again.
-    for (int attempt = 0; attempt < 20 && !display_; ++attempt) {
-      display_ = XOpenDisplay(nullptr);
-      if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_NE(display_, nullptr) << "cannot open display " << display;
-    int eventBase, errorBase, major, minor;
-    ASSERT_TRUE(XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor))
-        << "the X server has no XTest extension";
-    ASSERT_TRUE(library_.Load(VARNOK_LIBRARY_PATH)) << library_.Error();
-    vst2::EntryProc entry = library_.FindEntry();
-    ASSERT_NE(entry, nullptr);
-    HostRecorder::Instance().Clear();
-    effect_ = entry(&HostRecorder::Callback);
-    ASSERT_NE(effect_, nullptr);
-    Dispatch(vst2::effOpen);
-
-    const int screen = DefaultScreen(display_);
-    parent_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, 900, 400, 0,
-                                  BlackPixel(display_, screen), BlackPixel(display_, screen));
-    XMapWindow(display_, parent_);
-    XSync(display_, False);
-  }
-
-  void TearDown() override {
-    if (effect_) {
-      Dispatch(vst2::effEditClose);
-      Dispatch(vst2::effClose);
-    }
-    if (display_) {
-      if (parent_) XDestroyWindow(display_, parent_);
-      XCloseDisplay(display_);
-    }
-  }
-
-  intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
-    return effect_->dispatcher(effect_, opcode, index, value, ptr, 0.0f);
-  }
-
-  bool OpenEditor() {
-    if (Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(parent_)) != 1) return false;
-    XSync(display_, False);
-    editor_ = EditorChild();
-    return editor_ != 0;
-  }
-
-  // The one child of the host's window, or 0.
-  Window EditorChild() {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window child = 0;
-    if (XQueryTree(display_, parent_, &root, &parent, &children, &count) && count == 1) child = children[0];
-    if (children) XFree(children);
-    return child;
-  }
-
-  // What the editor's window shows in a rectangle, as 0x00RRGGBB words.
-  std::vector<uint32_t> Capture(int left, int top, int width, int height) {
-    std::vector<uint32_t> out;
-    XImage* image = XGetImage(display_, editor_, left, top, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!image) return out;
-    // The test display is a 24-bit TrueColor screen: red, green, blue bytes.
-    EXPECT_EQ(image->red_mask, 0xff0000ul);
-    EXPECT_EQ(image->blue_mask, 0xfful);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) out.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xffffff));
-    XDestroyImage(image);
-    return out;
-  }
-
-  bool Shows(const PanelSpot& spot, int frame) {
-    const std::vector<uint32_t> expected = ExpectedSpot(spot, frame);
-    return !expected.empty() && Capture(spot.left, spot.top, spot.width, spot.height) == expected;
-  }
-
-  // Moves the pointer to editor pixel x, y and presses (and releases) button 1.
-  void MoveTo(int x, int y) {
-    int rootX = 0, rootY = 0;
-    Window child;
-    XTranslateCoordinates(display_, editor_, DefaultRootWindow(display_), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(display_, DefaultScreen(display_), rootX, rootY, 0);
-    XFlush(display_);
-  }
-  void Button(unsigned button, bool down) {
-    XTestFakeButtonEvent(display_, button, down ? True : False, 0);
-    XFlush(display_);
-  }
-  void Click(int x, int y, unsigned button = 1) {
-    MoveTo(x, y);
-    Button(button, true);
-    Button(button, false);
-  }
-  void Type(KeySym sym) {
-    const KeyCode code = XKeysymToKeycode(display_, sym);
-    XTestFakeKeyEvent(display_, code, True, 0);
-    XTestFakeKeyEvent(display_, code, False, 0);
-    XFlush(display_);
-  }
-  float Param(int index) { return effect_->getParameter(effect_, index); }
-  bool AllPixels(uint32_t colour, int width, int height) {
-    const std::vector<uint32_t> shown = Capture(0, 0, width, height);
-    return shown.size() == static_cast<size_t>(width) * height &&
-           std::all_of(shown.begin(), shown.end(), [&](uint32_t p) { return p == colour; });
-  }
-
-  PluginLibrary library_;
-  Effect* effect_ = nullptr;
-  Display* display_ = nullptr;
-  Window parent_ = 0;
-  Window editor_ = 0;
+  X11EditorTest() : X11EditorHost(VARNOK_LIBRARY_PATH, VARNOK_IMAGE_DIR) {}
 };
 
 TEST_F(X11EditorTest, ClickOnBrightBSwitchesParameterAndLightOnScreen) {
-  EditorRect* rect = nullptr;
-  ASSERT_EQ(Dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
-  ASSERT_NE(rect, nullptr);
-  EXPECT_EQ(rect->right - rect->left, 800);
-  EXPECT_EQ(rect->bottom - rect->top, 312);
-
+  ExpectEditorOfSize(800, 312);
   EXPECT_EQ(Dispatch(vst2::effEditOpen, 0, 0, nullptr), 0) << "a null parent window opens nothing";
   ASSERT_TRUE(OpenEditor()) << "the editor did not open a child of the host's window";
-  XWindowAttributes attributes;
-  ASSERT_TRUE(XGetWindowAttributes(display_, editor_, &attributes));
-  EXPECT_EQ(attributes.width, 800) << "the window must be exactly the editor's size";
-  EXPECT_EQ(attributes.height, 312);
-  EXPECT_EQ(attributes.map_state, IsViewable);
+  ExpectEditorOfSize(800, 312);
 
-  ASSERT_FALSE(ExpectedSpot(kBrightBLight, 0).empty()) << "cannot read the panel's images";
+  ASSERT_FALSE(Expected(kBrightBLight, 0).empty()) << "cannot read the panel's images";
   EXPECT_TRUE(WaitUntil([&] { return Shows(kBrightBLight, 0) && Shows(kBrightBButton, 0); }, nullptr))
       << "the editor never painted the dark light and the released button";
   EXPECT_FALSE(Shows(kBrightBLight, 1)) << "the lit and the dark light must look different";

@@ -1,11 +1,14 @@
-// What the real-window tests of the editor share: a host callback that
+// What the real-window tests of the editors share: a host callback that
 // records what the plug-in tells it from any thread, and the pixels a part of
-// Varnok's panel must show, made from the image files themselves.
+// a panel must show, made from the image files themselves.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -17,6 +20,7 @@
 #include "platform/editor/editor_window.h"
 #include "platform/graphics/png_decoder.h"
 #include "platform/graphics/rgba_image.h"
+#include "platform/host/plugin_library.h"
 #include "platform/iplug_base.h"
 #include "platform/vst2_abi.h"
 
@@ -78,6 +82,20 @@ class HostRecorder {
   std::function<void()> beginEditHook_;
 };
 
+// The editor rectangle the host asks for.
+struct EditorRect {
+  int16_t top, left, bottom, right;
+};
+
+// The editor rectangle the host is given for the effect is width x height.
+inline void ExpectEditorRect(vst2::Effect* effect, int width, int height) {
+  EditorRect* rect = nullptr;
+  ASSERT_EQ(effect->dispatcher(effect, vst2::effEditGetRect, 0, 0, &rect, 0.0f), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->right - rect->left, width);
+  EXPECT_EQ(rect->bottom - rect->top, height);
+}
+
 // Runs step (for instance a message pump) until done holds, at most timeoutMs.
 inline bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& step,
                       int timeoutMs = 5000) {
@@ -88,6 +106,17 @@ inline bool WaitUntil(const std::function<bool()>& done, const std::function<voi
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+// The host saw one complete edit of the parameter, to value: the end of the
+// edit within the wait, after exactly one begin.
+inline void ExpectOneEditAtHost(int param, float value, const std::function<void()>& step) {
+  HostRecorder& host = HostRecorder::Instance();
+  EXPECT_TRUE(WaitUntil([&] { return host.Count(vst2::audioMasterEndEdit, param) == 1; }, step))
+      << "the click's edit of parameter " << param << " never ended at the host";
+  EXPECT_EQ(host.Count(vst2::audioMasterBeginEdit, param), 1);
+  EXPECT_TRUE(host.SawAutomation(param, value)) << "the host was not told parameter " << param << " is now "
+                                                << value;
 }
 
 inline RgbaImage ReadPng(const std::string& path) {
@@ -120,12 +149,21 @@ inline std::vector<uint32_t> ExpectedOverBackground(const RgbaImage& background,
   return out;
 }
 
-// The parts of Varnok's panel the window tests click and look at.
+// A part of a panel the window tests look at: the image file shown there,
+// its frame count, and the part's place and size in editor pixels.
 struct PanelSpot {
   const char* image;
   int frames;
   int left, top, width, height;
 };
+
+// What the spot shows at frame, from the image files in dir.
+inline std::vector<uint32_t> ExpectedSpot(const std::string& dir, const PanelSpot& spot, int frame) {
+  return ExpectedOverBackground(ReadPng(dir + "/background.png"), ReadPng(dir + "/" + spot.image),
+                                spot.frames, frame, spot.left, spot.top);
+}
+
+// The parts of Varnok's panel the window tests click and look at.
 constexpr PanelSpot kBrightBButton = {"switch.png", 2, 611, 188, 15, 18};
 constexpr PanelSpot kBrightBLight = {"redled.png", 2, 611, 168, 16, 16};
 constexpr int kBrightBParam = 19;
@@ -134,11 +172,27 @@ constexpr int kMidAParam = 6;
 constexpr int kMidAX = 404;
 constexpr int kMidAY = 246;
 
-inline std::vector<uint32_t> ExpectedSpot(const PanelSpot& spot, int frame) {
-  const std::string dir = VARNOK_IMAGE_DIR;
-  return ExpectedOverBackground(ReadPng(dir + "/background.png"), ReadPng(dir + "/" + spot.image),
-                                spot.frames, frame, spot.left, spot.top);
-}
+// What the real-window fixtures hold: the built plug-in's library and the
+// folder of its image files. Skips the test when no display is set.
+class WindowTestFixture : public ::testing::Test {
+ protected:
+  WindowTestFixture(const char* libraryPath, const char* imageDir)
+      : libraryPath_(libraryPath), imageDir_(imageDir) {}
+
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display (DISPLAY is not set)";
+  }
+
+  // What the spot shows at frame.
+  std::vector<uint32_t> Expected(const PanelSpot& spot, int frame) const {
+    return ExpectedSpot(imageDir_, spot, frame);
+  }
+
+  const char* libraryPath_;
+  std::string imageDir_;
+  PluginLibrary library_;
+};
 
 // A plug-in of one parameter whose editor finds none of its images: the
 // background and a knob that load nothing. The editor must still open.
