@@ -330,6 +330,40 @@ TEST(TolvaneReset, EveryOversamplingCallRaisesAResetTheNextFrameServes) {
   EXPECT_EQ(p.samplePeriod(), 1.0 / (8 * 44100.0));
 }
 
+// A state load ends with a pass over every parameter, which includes
+// "Oversampling": the next frame starts with a reset, and every field is
+// derived from the loaded values.
+TEST(TolvaneReset, StateLoadLeavesAResetPendingAndDerivesTheFields) {
+  Host source;
+  source.Open();
+  source.SetParamText(kDrive, "0.25");
+  source.SetParam(kChannel, 1.0);
+  source.SetParam(kMonoStereo, 0.0);
+  source.SetParam(kOversampling, 0.0);
+  void* data = nullptr;
+  const intptr_t size = source.Dispatch(vst2::effGetChunk, 1, 0, &data);
+  ASSERT_GT(size, 0);
+  const std::vector<unsigned char> chunk(static_cast<unsigned char*>(data),
+                                         static_cast<unsigned char*>(data) + size);
+
+  Host host;
+  host.Open();
+  std::vector<double> in(4, 0.1), right(4, 0.1), outL(4), outR(4);
+  host.Process(in, right, outL, outR, 4);
+  TolvaneProbe p = host.probe();
+  ASSERT_EQ(p.resetPending(), 0);
+  ASSERT_EQ(host.Dispatch(vst2::effSetChunk, 1, size, const_cast<unsigned char*>(chunk.data())),
+            1);
+  EXPECT_EQ(p.resetPending(), 1) << "a state load left no reset pending";
+  EXPECT_NEAR(p.drive(), 0.013190625, 1e-15);
+  EXPECT_EQ(p.channel(), 1);
+  EXPECT_EQ(p.stereo(), 1);
+  EXPECT_EQ(p.oversampling(), 8);
+  host.Process(in, right, outL, outR, 1);
+  EXPECT_EQ(p.resetPending(), 0);
+  EXPECT_EQ(p.samplePeriod(), 1.0 / (8 * 44100.0));
+}
+
 // The filters and tone stacks are first designed by the reset that the first
 // frame of a fresh instance runs; such an instance plays exactly like one the
 // host reset before its first block.
