@@ -3,7 +3,9 @@
 // mono and stereo, both amp channels, with a loud guitar-like tone that makes
 // the grids conduct and with silence. Prints ns per host sample, the real-time
 // factor (audio seconds per CPU second) and the cost of silence relative to
-// the signal, which must stay within 1.2: no denormal slowdown.
+// the signal, which must stay within 1.2: no denormal slowdown. On a shared
+// machine run it with --benchmark_repetitions=3 (or more): the table takes
+// the fastest repetition of each.
 //
 // Factor 2 needs a host rate of 60000 Hz or more; it is measured at 88200 Hz,
 // the others at 44100 Hz.
@@ -109,7 +111,13 @@ class CostReport : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
       const double secondsPerBlock = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-      secondsPerBlock_[run.benchmark_name()] = secondsPerBlock;
+      // With --benchmark_repetitions the fastest repetition counts: other
+      // load on the machine only ever adds time.
+      const std::string name = run.run_name.function_name;
+      auto found = secondsPerBlock_.find(name);
+      if (found == secondsPerBlock_.end() || secondsPerBlock < found->second) {
+        secondsPerBlock_[name] = secondsPerBlock;
+      }
     }
   }
 
