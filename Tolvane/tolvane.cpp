@@ -43,10 +43,6 @@ double Taper(double v) {
   return t;
 }
 
-// Anti-denormal sine: 10000 Hz / factor at the host rate, 1e-18 deep.
-constexpr double kDenormalSineOmega = 62831.85308;
-constexpr double kDenormalDepth = 1e-18;
-
 // The factor of 2 at the output stage, applied after "Output".
 constexpr double kOutputScale = 2.0;
 
@@ -117,25 +113,19 @@ void Tolvane::ResetDsp() {
 }
 
 void Tolvane::ProcessAudio(double** inputs, double** outputs, int frames) {
-  if (frames <= 0) return;
-  for (int i = 0; i < frames; ++i) {
-    if (resetPending == 1) ResetDsp();
-    // Runs backwards within the block; 0 at its last frame.
-    const int k = frames - 1 - i;
-    const double d = kDenormalDepth * std::sin(samplePeriod * kDenormalSineOmega * k);
-
-    const double left = ProcessSide(inputs[0][i] * inputGain + d, leftChain, leftUp2x, leftUp4x,
-                                    leftUp8x, leftDown2x, leftDown4x, leftDown8x);
-    outputs[0][i] = (left * outputGain) * kOutputScale;
-    if (stereo == 0) {
-      outputs[1][i] = (left * outputGain) * kOutputScale;
-    } else {
-      const double right =
-          ProcessSide(inputs[1][i] * inputGain + d, rightChain, rightUp2x, rightUp4x, rightUp8x,
-                      rightDown2x, rightDown4x, rightDown8x);
-      outputs[1][i] = (right * outputGain) * kOutputScale;
-    }
-  }
+  ampdsp::ProcessFrames(
+      inputs, outputs, frames, samplePeriod, inputGain, stereo,
+      [&] {
+        if (resetPending == 1) ResetDsp();
+      },
+      [&](int side, double x) {
+        const double y =
+            side == 0 ? ProcessSide(x, leftChain, leftUp2x, leftUp4x, leftUp8x, leftDown2x,
+                                    leftDown4x, leftDown8x)
+                      : ProcessSide(x, rightChain, rightUp2x, rightUp4x, rightUp8x, rightDown2x,
+                                    rightDown4x, rightDown8x);
+        return (y * outputGain) * kOutputScale;
+      });
 }
 
 double Tolvane::ProcessSide(double x, tolvane::AmpChain& chain, ampdsp::Upsampler2x<12>& up2x,

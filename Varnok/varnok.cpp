@@ -79,10 +79,6 @@ double ContourLevel(double c) { return 1.0298 * c - 0.1077 * c * c + 0.5225; }
 // whichever amp channel runs.
 constexpr double kCleanInputScale = 0.5;
 
-// Anti-denormal sine: 10000 Hz / factor at the host rate, 1e-18 deep.
-constexpr double kDenormalSineOmega = 62831.85308;
-constexpr double kDenormalDepth = 1e-18;
-
 }  // namespace
 
 Varnok::Varnok(vst2::HostCallback host)
@@ -187,25 +183,19 @@ void Varnok::ResetDsp() {
 }
 
 void Varnok::ProcessAudio(double** inputs, double** outputs, int frames) {
-  if (frames <= 0) return;
-  for (int i = 0; i < frames; ++i) {
-    if (resetPending == 1) ResetDsp();
-    // Runs backwards within the block; 0 at its last frame.
-    const int k = frames - 1 - i;
-    const double d = kDenormalDepth * std::sin(samplePeriod * kDenormalSineOmega * k);
-
-    const double left = ProcessSide(inputs[0][i] * inputGain + d, leftChain, leftUp2x, leftUp4x,
-                                    leftUp8x, leftDown2x, leftDown4x, leftDown8x);
-    outputs[0][i] = left * outputGain;
-    if (stereo == 0) {
-      outputs[1][i] = left * outputGain;
-    } else {
-      const double right =
-          ProcessSide(inputs[1][i] * inputGain + d, rightChain, rightUp2x, rightUp4x, rightUp8x,
-                      rightDown2x, rightDown4x, rightDown8x);
-      outputs[1][i] = right * outputGain;
-    }
-  }
+  ampdsp::ProcessFrames(
+      inputs, outputs, frames, samplePeriod, inputGain, stereo,
+      [&] {
+        if (resetPending == 1) ResetDsp();
+      },
+      [&](int side, double x) {
+        const double y =
+            side == 0 ? ProcessSide(x, leftChain, leftUp2x, leftUp4x, leftUp8x, leftDown2x,
+                                    leftDown4x, leftDown8x)
+                      : ProcessSide(x, rightChain, rightUp2x, rightUp4x, rightUp8x, rightDown2x,
+                                    rightDown4x, rightDown8x);
+        return (y * outputGain);
+      });
 }
 
 double Varnok::ProcessSide(double x, AmpChain& chain, ampdsp::Upsampler2x<12>& up2x,

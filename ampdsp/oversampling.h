@@ -3,6 +3,9 @@
 // 4-coefficient stages, run in the same order by both plug-ins.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+
 #include "ampdsp/half_band.h"
 #include "ampdsp/half_band_coefficients.h"
 
@@ -52,6 +55,39 @@ double ProcessOversampled(double x, int factor, Upsampler2x<12>& up2x, Upsampler
     }
   }
   return down2x.Process(s[0], s[1]);
+}
+
+// Anti-denormal sine added to every input sample: 10000 Hz / factor at the
+// host rate, 1e-18 deep, counted down within each block.
+inline constexpr double kDenormalSineOmega = 62831.85308;
+inline constexpr double kDenormalDepth = 1e-18;
+
+// The frame procedure of both plug-ins: nothing for a count of zero or less;
+// otherwise, frame by frame, resetIfPending() first (which may change every
+// field it reads), then the input times inputGain plus the anti-denormal term
+// through side(0, x) into the left output and, in stereo, the right input
+// through side(1, x) into the right output; in mono the left result goes to
+// both outputs and the right input is not read. samplePeriod, inputGain and
+// stereo are read afresh at every frame.
+template <typename ResetIfPending, typename Side>
+void ProcessFrames(double** inputs, double** outputs, int frames, const double& samplePeriod,
+                   const double& inputGain, const int32_t& stereo,
+                   ResetIfPending&& resetIfPending, Side&& side) {
+  if (frames <= 0) return;
+  for (int i = 0; i < frames; ++i) {
+    resetIfPending();
+    // Runs backwards within the block; 0 at its last frame.
+    const int k = frames - 1 - i;
+    const double d = kDenormalDepth * std::sin(samplePeriod * kDenormalSineOmega * k);
+
+    const double left = side(0, inputs[0][i] * inputGain + d);
+    outputs[0][i] = left;
+    if (stereo == 0) {
+      outputs[1][i] = left;
+    } else {
+      outputs[1][i] = side(1, inputs[1][i] * inputGain + d);
+    }
+  }
 }
 
 }  // namespace ampdsp

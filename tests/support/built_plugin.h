@@ -12,6 +12,7 @@
 
 #include "platform/host/plugin_library.h"
 #include "platform/vst2_abi.h"
+#include "tests/support/daw_session.h"
 #include "tests/support/plugin_instance.h"
 #include "tools/vsthost/hosted_effect.h"
 
@@ -67,4 +68,42 @@ inline void CreateOnTwoThreadsAtOnce(const std::string& path,
       }
     }
   }
+}
+
+// The identity every one of our plug-ins reports through its effect record,
+// with its own name, unique identifier and parameter count.
+inline void ExpectVst2Identity(HostedEffect& host, const char* name, int32_t uniqueId,
+                               int params) {
+  const vst2::Effect& e = host.Record();
+  EXPECT_EQ(e.magic, vst2::kEffectMagic);
+  EXPECT_EQ(e.uniqueID, uniqueId);
+  EXPECT_EQ(e.version, 10000);
+  EXPECT_EQ(e.numParams, params);
+  EXPECT_EQ(e.numPrograms, 1);
+  EXPECT_EQ(e.numInputs, 2);
+  EXPECT_EQ(e.numOutputs, 2);
+  EXPECT_EQ(e.initialDelay, 0);
+  const int32_t flags = vst2::kFlagCanReplacing | vst2::kFlagCanDoubleReplacing | vst2::kFlagCanMono;
+  EXPECT_EQ(e.flags & flags, flags) << "replacing, double replacing or mono-capable missing";
+  EXPECT_EQ(e.flags & vst2::kFlagIsSynth, 0) << name << " reports itself as an instrument";
+  EXPECT_EQ(e.flags & vst2::kFlagProgramChunks, 0) << name << " announces state chunks";
+  EXPECT_NE(e.processReplacing, nullptr);
+  EXPECT_NE(e.processDoubleReplacing, nullptr);
+
+  EXPECT_EQ(host.DispatchString(vst2::effGetEffectName), name);
+  EXPECT_EQ(host.DispatchString(vst2::effGetVendorString), "Ostrel plugins");
+  EXPECT_EQ(host.DispatchString(vst2::effGetProductString), "");
+  EXPECT_EQ(host.DispatchString(vst2::effGetProgramName), "-");
+  EXPECT_EQ(host.DispatchString(vst2::effGetProgramNameIndexed, 0), "-");
+  EXPECT_EQ(host.Dispatch(vst2::effGetVendorVersion), 10000);
+  EXPECT_EQ(host.Dispatch(vst2::effGetPlugCategory), vst2::kPlugCategEffect);
+  EXPECT_EQ(host.Dispatch(vst2::effGetVstVersion), vst2::kVstVersion);
+}
+
+// A DAW-like session through the float callback plays finite, audible output.
+inline void ExpectDawSessionPlays(HostedEffect& host) {
+  const DawSessionResult result = RunDawSession(host.Record());
+  EXPECT_EQ(result.frames, 480000);
+  EXPECT_TRUE(result.allFinite) << "the session produced a sample that is not finite";
+  EXPECT_GT(result.rms, 1e-3) << "the session's output is silent";
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <cstring>
+
+#include "ampdsp/triode_tables.h"
+#include "tests/support/biquad_response.h"
 
 namespace {
 
@@ -12,17 +14,6 @@ using ampdsp::Biquad;
 using tolvane::AmpChain;
 
 constexpr double kRate = 4 * 44100.0;
-
-// |H(e^jw)| of a second-order section at frequency f.
-double Magnitude(const Biquad& s, double f, double rate) {
-  const std::complex<double> z1 = std::polar(1.0, -2.0 * 3.141592653589793 * f / rate);
-  const std::complex<double> z2 = z1 * z1;
-  return std::abs((s.b0 + s.b1 * z1 + s.b2 * z2) / (1.0 / s.invA0 + s.a1 * z1 + s.a2 * z2));
-}
-
-bool StateCleared(const Biquad& s) {
-  return s.x1 == 0.0 && s.x2 == 0.0 && s.y1 == 0.0 && s.y2 == 0.0;
-}
 
 ampdsp::TriodeStage AmpChain::*const kTriodes[] = {
     &AmpChain::triodeNormal, &AmpChain::triodeBright, &AmpChain::triodeMix,
@@ -52,6 +43,51 @@ TEST(TolvaneAmpChain, SetupLeavesFiltersAndToneStackUndesigned) {
     const ampdsp::TriodeStage& t = chain.*triode;
     EXPECT_GT(t.plateVoltage, 100.0) << "a triode stage has no operating point";
     EXPECT_GT(t.cathodeVoltage, 0.0) << "a triode stage has no operating point";
+  }
+}
+
+// Each row: a triode stage and its circuit; every stage also has the grid
+// resistor 68000, the plate resistor 100000 and the coupling capacitor 2.2e-8.
+// The chain's stage must be the one these values solve to.
+TEST(TolvaneAmpChain, TriodeStagesHaveTheirCircuitValues) {
+  struct Case {
+    const char* name;
+    ampdsp::TriodeStage AmpChain::*stage;
+    const ampdsp::TriodeCurve& curve;
+    double cathodeResistor, cathodeCapacitor, supply, startPlateVoltage, seriesResistor,
+        loadResistor;
+  };
+  const Case cases[] = {
+      {"triodeNormal", &AmpChain::triodeNormal, ampdsp::TriodeCurveT0, 820, 0.00033, 273.79, 200,
+       0, 1000000},
+      {"triodeBright", &AmpChain::triodeBright, ampdsp::TriodeCurveT0, 820, 6.8e-7, 273.79, 200,
+       0, 1000000},
+      {"triodeMix", &AmpChain::triodeMix, ampdsp::TriodeCurveT0, 820, 6.8e-7, 273.79, 170, 0,
+       1000000},
+      {"triodeHigh1", &AmpChain::triodeHigh1, ampdsp::TriodeCurveT1, 2700, 6.8e-7, 278, 213.46,
+       470000, 1000000},
+      {"triodeHigh2", &AmpChain::triodeHigh2, ampdsp::TriodeCurveT1, 10000, 8e-10, 278, 251.8,
+       470000, 470000},
+      {"triodeHigh3", &AmpChain::triodeHigh3, ampdsp::TriodeCurveT1, 820, 4e-9, 278, 162.5, 0,
+       1000000},
+  };
+  AmpChain chain = {};
+  chain.Setup(kRate);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ampdsp::TriodeStage expected = {};
+    expected.Setup(ampdsp::TolvaneTriodeSettings, c.curve, 68000.0, c.cathodeResistor,
+                   c.cathodeCapacitor, c.supply, 100000.0, c.startPlateVoltage, c.seriesResistor,
+                   c.loadResistor, 2.2e-8, kRate);
+    const ampdsp::TriodeStage& t = chain.*c.stage;
+    EXPECT_EQ(t.plateVoltage, expected.plateVoltage) << "another operating point";
+    EXPECT_EQ(t.cathodeVoltage, expected.cathodeVoltage) << "another operating point";
+    EXPECT_EQ(t.output, expected.output);
+    EXPECT_EQ(t.cathodeCoeff, expected.cathodeCoeff) << "another cathode network";
+    EXPECT_EQ(t.couplingCoeff, expected.couplingCoeff) << "another coupling network";
+    EXPECT_EQ(t.supplyVoltage, expected.supplyVoltage);
+    EXPECT_EQ(t.gridCoeff, expected.gridCoeff) << "another grid resistor or current factor";
+    EXPECT_EQ(std::memcmp(&t.curve, &c.curve, sizeof c.curve), 0) << "another plate curve";
   }
 }
 
@@ -86,6 +122,10 @@ TEST(TolvaneAmpChain, ResetDesignsEverySectionForTheRate) {
       SCOPED_TRACE(testing::Message() << c.name << " at " << rate << " Hz");
       EXPECT_NEAR(Magnitude(chain.*c.section, c.frequency, rate), c.magnitude, c.tolerance);
     }
+    ampdsp::ToneStack stack = {};
+    stack.Setup(4.7e-10, 2.2e-8, 2.2e-8, 250000.0, 1000000.0, 25000.0, 66000.0, rate);
+    EXPECT_EQ(std::memcmp(&stack, &chain.toneStack, sizeof stack), 0)
+        << "the reset set up the tone stack with other components";
     // The drive network's polynomials are those of a network set up at the rate.
     tolvane::DriveNetwork network = {};
     network.Setup(470000.0, 1000000.0, 4.7e-10, 1e-9, rate);

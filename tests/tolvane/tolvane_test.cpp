@@ -13,13 +13,7 @@
 #include "ampdsp/oversampling.h"
 #include "platform/instance_mutex.h"
 #include "platform/plugin_entry.h"
-#include "tests/support/counting_allocator.h"
-#include "tests/support/daw_session.h"
-#include "tests/support/plugin_instance.h"
-
-using counting_allocator::allocationCount;
-using counting_allocator::failAtAllocation;
-using counting_allocator::liveBlocks;
+#include "tests/support/plugin_checks.h"
 using tolvane::AmpChain;
 
 // ---- Direct access to the instance's fields ---------------------------------
@@ -99,7 +93,6 @@ struct TolvaneProbe {
 
 namespace {
 
-using vst2::Effect;
 using Host = PluginInstance<Tolvane, TolvaneProbe>;
 
 std::vector<double> TriodeStates(const AmpChain& c) {
@@ -114,47 +107,24 @@ std::vector<double> TriodeStates(const AmpChain& c) {
 // ---- Parameters -------------------------------------------------------------
 
 TEST(TolvaneParameters, HostSeesTheThirteenParametersWithTheirDefaults) {
-  struct Case {
-    int index;
-    const char* name;
-    double defaultValue;
-    double normalized;
-    const char* display;
-  };
-  const Case cases[] = {
-      {kInput, "Input", 1.0, 0.5, "1.000"},
-      {kChannel, "Channel", 0, 0, "0"},
-      {kDrive, "Drive", 0.5, 0.5, "0.500"},
-      {kMixSlp, "MixSLP", 0.5, 0.5, "0.500"},
-      {kLow, "Low", 0.5, 0.5, "0.500"},
-      {kMid, "Mid", 0.5, 0.5, "0.500"},
-      {kHigh, "High", 0.5, 0.5, "0.500"},
-      {kContour, "Contour", 0.5, 0.5, "0.500"},
-      {kMaster, "Master", 0.5, 0.5, "0.500"},
-      {kOutput, "Output", 0.5, 0.5, "0.500"},
-      {kMonoStereo, "Mono/Stereo", 1, 1, "1"},
-      {kOversampling, "Oversampling", 1, 1, "1"},
-      {kBoost, "Boost", 0, 0, "0"},
-  };
   Host host;
   ASSERT_NE(host.effect, nullptr);
   host.Open();
-  ASSERT_EQ(host.effect->numParams, 13);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    char text[256] = {};
-    host.Dispatch(vst2::effGetParamName, c.index, 0, text);
-    EXPECT_STREQ(text, c.name);
-    std::memset(text, 0, sizeof text);
-    host.Dispatch(vst2::effGetParamDisplay, c.index, 0, text);
-    EXPECT_STREQ(text, c.display);
-    std::memset(text, 0, sizeof text);
-    host.Dispatch(vst2::effGetParamLabel, c.index, 0, text);
-    EXPECT_STREQ(text, "") << c.name << " has a unit label";
-    EXPECT_EQ(host.Value(c.index), c.defaultValue);
-    EXPECT_FLOAT_EQ(host.effect->getParameter(host.effect, c.index),
-                    static_cast<float>(c.normalized));
-  }
+  ExpectParameterList(host, {
+                                {kInput, "Input", 1.0, 0.5, "1.000"},
+                                {kChannel, "Channel", 0, 0, "0"},
+                                {kDrive, "Drive", 0.5, 0.5, "0.500"},
+                                {kMixSlp, "MixSLP", 0.5, 0.5, "0.500"},
+                                {kLow, "Low", 0.5, 0.5, "0.500"},
+                                {kMid, "Mid", 0.5, 0.5, "0.500"},
+                                {kHigh, "High", 0.5, 0.5, "0.500"},
+                                {kContour, "Contour", 0.5, 0.5, "0.500"},
+                                {kMaster, "Master", 0.5, 0.5, "0.500"},
+                                {kOutput, "Output", 0.5, 0.5, "0.500"},
+                                {kMonoStereo, "Mono/Stereo", 1, 1, "1"},
+                                {kOversampling, "Oversampling", 1, 1, "1"},
+                                {kBoost, "Boost", 0, 0, "0"},
+                            });
 }
 
 // Before the host opens the instance the fields hold the constructor's
@@ -356,6 +326,40 @@ TEST(TolvaneReset, EveryOversamplingCallRaisesAResetTheNextFrameServes) {
   EXPECT_EQ(p.oversampling(), 8);
   EXPECT_EQ(p.samplePeriod(), 1.0 / (4 * 44100.0)) << "the factor change redesigned at once";
   host.SetBlockSize(256);  // a platform reset serves the pending one too
+  EXPECT_EQ(p.resetPending(), 0);
+  EXPECT_EQ(p.samplePeriod(), 1.0 / (8 * 44100.0));
+}
+
+// A state load ends with a pass over every parameter, which includes
+// "Oversampling": the next frame starts with a reset, and every field is
+// derived from the loaded values.
+TEST(TolvaneReset, StateLoadLeavesAResetPendingAndDerivesTheFields) {
+  Host source;
+  source.Open();
+  source.SetParamText(kDrive, "0.25");
+  source.SetParam(kChannel, 1.0);
+  source.SetParam(kMonoStereo, 0.0);
+  source.SetParam(kOversampling, 0.0);
+  void* data = nullptr;
+  const intptr_t size = source.Dispatch(vst2::effGetChunk, 1, 0, &data);
+  ASSERT_GT(size, 0);
+  const std::vector<unsigned char> chunk(static_cast<unsigned char*>(data),
+                                         static_cast<unsigned char*>(data) + size);
+
+  Host host;
+  host.Open();
+  std::vector<double> in(4, 0.1), right(4, 0.1), outL(4), outR(4);
+  host.Process(in, right, outL, outR, 4);
+  TolvaneProbe p = host.probe();
+  ASSERT_EQ(p.resetPending(), 0);
+  ASSERT_EQ(host.Dispatch(vst2::effSetChunk, 1, size, const_cast<unsigned char*>(chunk.data())),
+            1);
+  EXPECT_EQ(p.resetPending(), 1) << "a state load left no reset pending";
+  EXPECT_NEAR(p.drive(), 0.013190625, 1e-15);
+  EXPECT_EQ(p.channel(), 1);
+  EXPECT_EQ(p.stereo(), 1);
+  EXPECT_EQ(p.oversampling(), 8);
+  host.Process(in, right, outL, outR, 1);
   EXPECT_EQ(p.resetPending(), 0);
   EXPECT_EQ(p.samplePeriod(), 1.0 / (8 * 44100.0));
 }
@@ -692,21 +696,7 @@ TEST(TolvaneAudio, StereoRunsTheRightInputThroughItsOwnChain) {
 }
 
 TEST(TolvaneAudio, InPlaceBuffersGiveTheSameResultAsSeparateOnes) {
-  for (double monoStereo : {1.0, 0.0}) {
-    SCOPED_TRACE(monoStereo == 1.0 ? "mono" : "stereo");
-    Host separate, inPlace;
-    for (Host* h : {&separate, &inPlace}) {
-      h->Open();
-      h->SetParam(kMonoStereo, monoStereo);
-    }
-    std::vector<double> left = Tone(300), right = Tone(300, 0.3, 330.0);
-    std::vector<double> outL, outR;
-    separate.Run(left, right, outL, outR);
-    double* buffers[2] = {left.data(), right.data()};
-    inPlace.effect->processDoubleReplacing(inPlace.effect, buffers, buffers, 300);
-    EXPECT_EQ(MaxDifference(left, outL), 0.0);
-    EXPECT_EQ(MaxDifference(right, outR), 0.0);
-  }
+  ExpectInPlaceBuffersMatchSeparateOnes<Host>(kMonoStereo);
 }
 
 // The power section's 2 Hz high-pass: a constant input leaves no constant
@@ -800,48 +790,14 @@ TEST(TolvaneAudio, SwitchesChangeTheOutputAndLeaveTheUnusedPathAlone) {
 
 // ---- Creation ---------------------------------------------------------------
 
-// Every allocation of a creation in turn fails: each returns no effect and
-// leaves nothing allocated; then a creation succeeds.
 TEST(TolvaneCreation, AllocationFailureReturnsNullAndLeaksNothing) {
-  // A first instance fills what the process keeps across instances, so that
-  // what remains after a failure is the failed instance's alone.
-  { Host first; }
-  int failures = 0;
-  for (long failAt = 0; failAt < 100000; ++failAt) {
-    const long live = liveBlocks.load();
-    allocationCount.store(0);
-    failAtAllocation.store(failAt);
-    Effect* effect = CreatePluginEffect(&SilentTestHost, &Host::Make);
-    failAtAllocation.store(-1);
-    if (effect != nullptr) {
-      effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
-      break;
-    }
-    ++failures;
-    EXPECT_EQ(liveBlocks.load(), live) << "a creation that failed at allocation " << failAt
-                                       << " left memory allocated";
-  }
-  EXPECT_GT(failures, 0) << "no creation failed: the allocation count did not reach the instance";
-  Host later;
-  EXPECT_NE(later.effect, nullptr) << "a creation after failed ones did not succeed";
-  if (later.effect != nullptr) {
-    EXPECT_EQ(later.effect->numParams, 13);
-  }
+  ExpectFailedCreationsLeakNothing<Host>();
 }
 
 // ---- A session as a DAW runs it ---------------------------------------------
 
 TEST(TolvaneSession, DawSessionPlaysWithoutAllocatingOnTheProcessPath) {
-  Host host;
-  host.Open();
-  long allocationsBefore = 0, processAllocations = 0;
-  const DawSessionResult result = RunDawSession(
-      *host.effect, [&] { allocationsBefore = allocationCount.load(); },
-      [&] { processAllocations += allocationCount.load() - allocationsBefore; });
-  EXPECT_EQ(result.frames, 480000);
-  EXPECT_TRUE(result.allFinite) << "the session produced a sample that is not finite";
-  EXPECT_GT(result.rms, 1e-3) << "the session's output is silent";
-  EXPECT_EQ(processAllocations, 0) << "the process path allocated memory";
+  ExpectDawSessionWithoutAllocation<Host>();
 }
 
 }  // namespace

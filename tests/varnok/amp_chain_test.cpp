@@ -3,24 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
+
+#include "tests/support/biquad_response.h"
 
 namespace {
 
 using ampdsp::Biquad;
 
 constexpr double kRate = 4 * 44100.0;
-
-// |H(e^jw)| of a second-order section at frequency f.
-double Magnitude(const Biquad& s, double f, double rate) {
-  const std::complex<double> z1 = std::polar(1.0, -2.0 * 3.141592653589793 * f / rate);
-  const std::complex<double> z2 = z1 * z1;
-  return std::abs((s.b0 + s.b1 * z1 + s.b2 * z2) / (1.0 / s.invA0 + s.a1 * z1 + s.a2 * z2));
-}
-
-bool StateCleared(const Biquad& s) {
-  return s.x1 == 0.0 && s.x2 == 0.0 && s.y1 == 0.0 && s.y2 == 0.0;
-}
 
 class AmpChainTest : public ::testing::Test {
  protected:

@@ -6,39 +6,13 @@
 
 #include "platform/vst2_abi.h"
 #include "tests/support/built_plugin.h"
-#include "tests/support/daw_session.h"
 
 namespace {
 
-std::unique_ptr<HostedEffect> LoadVarnok() { return LoadBuiltPlugin(VARNOK_LIBRARY_PATH); }
-
 TEST(VarnokPlugin, EffectRecordReportsTheIdentity) {
-  std::unique_ptr<HostedEffect> host = LoadVarnok();
+  std::unique_ptr<HostedEffect> host = LoadBuiltPlugin(VARNOK_LIBRARY_PATH);
   ASSERT_NE(host, nullptr);
-  const vst2::Effect& e = host->Record();
-  EXPECT_EQ(e.magic, vst2::kEffectMagic);
-  EXPECT_EQ(e.uniqueID, vst2::FourCharCode('V', 'R', 'N', 'K'));
-  EXPECT_EQ(e.version, 10000);
-  EXPECT_EQ(e.numParams, 23);
-  EXPECT_EQ(e.numPrograms, 1);
-  EXPECT_EQ(e.numInputs, 2);
-  EXPECT_EQ(e.numOutputs, 2);
-  EXPECT_EQ(e.initialDelay, 0);
-  const int32_t flags = vst2::kFlagCanReplacing | vst2::kFlagCanDoubleReplacing | vst2::kFlagCanMono;
-  EXPECT_EQ(e.flags & flags, flags) << "replacing, double replacing or mono-capable missing";
-  EXPECT_EQ(e.flags & vst2::kFlagIsSynth, 0) << "Varnok reports itself as an instrument";
-  EXPECT_EQ(e.flags & vst2::kFlagProgramChunks, 0) << "Varnok announces state chunks";
-  EXPECT_NE(e.processReplacing, nullptr);
-  EXPECT_NE(e.processDoubleReplacing, nullptr);
-
-  EXPECT_EQ(host->DispatchString(vst2::effGetEffectName), "Varnok");
-  EXPECT_EQ(host->DispatchString(vst2::effGetVendorString), "Ostrel plugins");
-  EXPECT_EQ(host->DispatchString(vst2::effGetProductString), "");
-  EXPECT_EQ(host->DispatchString(vst2::effGetProgramName), "-");
-  EXPECT_EQ(host->DispatchString(vst2::effGetProgramNameIndexed, 0), "-");
-  EXPECT_EQ(host->Dispatch(vst2::effGetVendorVersion), 10000);
-  EXPECT_EQ(host->Dispatch(vst2::effGetPlugCategory), vst2::kPlugCategEffect);
-  EXPECT_EQ(host->Dispatch(vst2::effGetVstVersion), vst2::kVstVersion);
+  ExpectVst2Identity(*host, "Varnok", vst2::FourCharCode('V', 'R', 'N', 'K'), 23);
 }
 
 TEST(VarnokPlugin, TwoInstancesCreatedOnTwoThreadsAtOnce) {
@@ -47,12 +21,9 @@ TEST(VarnokPlugin, TwoInstancesCreatedOnTwoThreadsAtOnce) {
 }
 
 TEST(VarnokPlugin, DawSessionPlaysFiniteAudibleOutput) {
-  std::unique_ptr<HostedEffect> host = LoadVarnok();
+  std::unique_ptr<HostedEffect> host = LoadBuiltPlugin(VARNOK_LIBRARY_PATH);
   ASSERT_NE(host, nullptr);
-  const DawSessionResult result = RunDawSession(host->Record());
-  EXPECT_EQ(result.frames, 480000);
-  EXPECT_TRUE(result.allFinite) << "the session produced a sample that is not finite";
-  EXPECT_GT(result.rms, 1e-3) << "the session's output is silent";
+  ExpectDawSessionPlays(*host);
 }
 
 }  // namespace

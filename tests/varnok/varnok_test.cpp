@@ -16,13 +16,7 @@
 #endif
 
 #include "platform/plugin_entry.h"
-#include "tests/support/counting_allocator.h"
-#include "tests/support/daw_session.h"
-#include "tests/support/plugin_instance.h"
-
-using counting_allocator::allocationCount;
-using counting_allocator::failAtAllocation;
-using counting_allocator::liveBlocks;
+#include "tests/support/plugin_checks.h"
 
 // ---- Direct access to the instance's fields ---------------------------------
 
@@ -101,56 +95,39 @@ struct VarnokProbe {
 
 namespace {
 
-using vst2::Effect;
-
 using Host = PluginInstance<Varnok, VarnokProbe>;
-
-double Normalized(int index, double value) {
-  return index == kInput ? value / 2.0 : value;
-}
 
 // ---- Parameters -------------------------------------------------------------
 
 TEST(VarnokParameters, HostSeesTheTwentyThreeParametersWithTheirDefaults) {
-  struct Case {
-    int index;
-    const char* name;
-    double defaultValue;
-    const char* display;
-  };
-  const Case cases[] = {
-      {kInput, "Input", 1.0, "1.000"},         {kChannel, "Channel", 0, "0"},
-      {kCleanCrunch, "Clean/Crunch", 0, "0"},  {kRhythmLead, "Rhythm/Lead", 0, "0"},
-      {kDriveA, "Drive A", 0.5, "0.500"},      {kLowA, "Low A", 0.5, "0.500"},
-      {kMidA, "Mid A", 0.5, "0.500"},          {kHighA, "High A", 0.5, "0.500"},
-      {kContourA, "Contour A", 0.5, "0.500"},  {kOpenFocusA, "Open/Focus A", 0, "0"},
-      {kBottomA, "Bottom A", 0, "0"},          {kBrightA, "Bright A", 0, "0"},
-      {kDriveB, "Drive B", 0.5, "0.500"},      {kLowB, "Low B", 0.5, "0.500"},
-      {kMidB, "Mid B", 0.5, "0.500"},          {kHighB, "High B", 0.5, "0.500"},
-      {kContourB, "Contour B", 0.5, "0.500"},  {kOpenFocusB, "Open/Focus B", 0, "0"},
-      {kBottomB, "Bottom B", 0, "0"},          {kBrightB, "Bright B", 0, "0"},
-      {kOutput, "Output", 0.5, "0.500"},       {kOversampling, "Oversampling", 0, "0"},
-      {kMonoStereo, "Mono/Stereo", 0, "0"},
-  };
   Host host;
   ASSERT_NE(host.effect, nullptr);
   host.Open();
-  ASSERT_EQ(host.effect->numParams, 23);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    char text[256] = {};
-    host.Dispatch(vst2::effGetParamName, c.index, 0, text);
-    EXPECT_STREQ(text, c.name);
-    std::memset(text, 0, sizeof text);
-    host.Dispatch(vst2::effGetParamDisplay, c.index, 0, text);
-    EXPECT_STREQ(text, c.display);
-    std::memset(text, 0, sizeof text);
-    host.Dispatch(vst2::effGetParamLabel, c.index, 0, text);
-    EXPECT_STREQ(text, "") << c.name << " has a unit label";
-    EXPECT_EQ(host.Value(c.index), c.defaultValue);
-    EXPECT_FLOAT_EQ(host.effect->getParameter(host.effect, c.index),
-                    static_cast<float>(Normalized(c.index, c.defaultValue)));
-  }
+  ExpectParameterList(host, {
+                                {kInput, "Input", 1.0, 0.5, "1.000"},
+                                {kChannel, "Channel", 0, 0, "0"},
+                                {kCleanCrunch, "Clean/Crunch", 0, 0, "0"},
+                                {kRhythmLead, "Rhythm/Lead", 0, 0, "0"},
+                                {kDriveA, "Drive A", 0.5, 0.5, "0.500"},
+                                {kLowA, "Low A", 0.5, 0.5, "0.500"},
+                                {kMidA, "Mid A", 0.5, 0.5, "0.500"},
+                                {kHighA, "High A", 0.5, 0.5, "0.500"},
+                                {kContourA, "Contour A", 0.5, 0.5, "0.500"},
+                                {kOpenFocusA, "Open/Focus A", 0, 0, "0"},
+                                {kBottomA, "Bottom A", 0, 0, "0"},
+                                {kBrightA, "Bright A", 0, 0, "0"},
+                                {kDriveB, "Drive B", 0.5, 0.5, "0.500"},
+                                {kLowB, "Low B", 0.5, 0.5, "0.500"},
+                                {kMidB, "Mid B", 0.5, 0.5, "0.500"},
+                                {kHighB, "High B", 0.5, 0.5, "0.500"},
+                                {kContourB, "Contour B", 0.5, 0.5, "0.500"},
+                                {kOpenFocusB, "Open/Focus B", 0, 0, "0"},
+                                {kBottomB, "Bottom B", 0, 0, "0"},
+                                {kBrightB, "Bright B", 0, 0, "0"},
+                                {kOutput, "Output", 0.5, 0.5, "0.500"},
+                                {kOversampling, "Oversampling", 0, 0, "0"},
+                                {kMonoStereo, "Mono/Stereo", 0, 0, "0"},
+                            });
 }
 
 // The opening pass derives every field from the defaults; the factor follows
@@ -579,21 +556,7 @@ TEST(VarnokAudio, StereoRunsTheRightInputThroughItsOwnChain) {
 }
 
 TEST(VarnokAudio, InPlaceBuffersGiveTheSameResultAsSeparateOnes) {
-  for (double stereo : {0.0, 1.0}) {
-    SCOPED_TRACE(stereo == 0.0 ? "mono" : "stereo");
-    Host separate, inPlace;
-    for (Host* h : {&separate, &inPlace}) {
-      h->Open();
-      h->SetParam(kMonoStereo, stereo);
-    }
-    std::vector<double> left = Tone(300), right = Tone(300, 0.3, 330.0);
-    std::vector<double> outL, outR;
-    separate.Run(left, right, outL, outR);
-    double* buffers[2] = {left.data(), right.data()};
-    inPlace.effect->processDoubleReplacing(inPlace.effect, buffers, buffers, 300);
-    EXPECT_EQ(MaxDifference(left, outL), 0.0);
-    EXPECT_EQ(MaxDifference(right, outR), 0.0);
-  }
+  ExpectInPlaceBuffersMatchSeparateOnes<Host>(kMonoStereo);
 }
 
 // The common end's 2 Hz high-pass: a constant input leaves no constant output,
@@ -715,46 +678,14 @@ TEST(VarnokAudio, SwitchesChangeTheOutputAndLeaveTheUnusedPathAlone) {
 
 // ---- Creation ---------------------------------------------------------------
 
-// Every allocation of a creation in turn fails: each returns no effect and
-// leaves nothing allocated; then a creation succeeds.
 TEST(VarnokCreation, AllocationFailureReturnsNullAndLeaksNothing) {
-  // A first instance fills what the process keeps across instances (the
-  // editor's decoded images), so that what remains after a failure is the
-  // failed instance's alone.
-  { Host first; }
-  int failures = 0;
-  for (long failAt = 0; failAt < 100000; ++failAt) {
-    const long live = liveBlocks.load();
-    allocationCount.store(0);
-    failAtAllocation.store(failAt);
-    Effect* effect = CreatePluginEffect(&SilentTestHost, &Host::Make);
-    failAtAllocation.store(-1);
-    if (effect != nullptr) {
-      effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
-      break;
-    }
-    ++failures;
-    EXPECT_EQ(liveBlocks.load(), live) << "a creation that failed at allocation " << failAt
-                                       << " left memory allocated";
-  }
-  EXPECT_GT(failures, 0) << "no creation failed: the allocation count did not reach the instance";
-  Host later;
-  EXPECT_NE(later.effect, nullptr) << "a creation after failed ones did not succeed";
+  ExpectFailedCreationsLeakNothing<Host>();
 }
 
 // ---- A session as a DAW runs it ---------------------------------------------
 
 TEST(VarnokSession, DawSessionPlaysWithoutAllocatingOnTheProcessPath) {
-  Host host;
-  host.Open();
-  long allocationsBefore = 0, processAllocations = 0;
-  const DawSessionResult result = RunDawSession(
-      *host.effect, [&] { allocationsBefore = allocationCount.load(); },
-      [&] { processAllocations += allocationCount.load() - allocationsBefore; });
-  EXPECT_EQ(result.frames, 480000);
-  EXPECT_TRUE(result.allFinite) << "the session produced a sample that is not finite";
-  EXPECT_GT(result.rms, 1e-3) << "the session's output is silent";
-  EXPECT_EQ(processAllocations, 0) << "the process path allocated memory";
+  ExpectDawSessionWithoutAllocation<Host>();
 }
 
 }  // namespace
