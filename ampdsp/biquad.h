@@ -12,6 +12,20 @@ inline double WarpedFrequency(double f, double rate) {
   return std::tan(f * 6.283185308 / rate * 0.5);
 }
 
+// One direct-form-I step of a second-order section: the output for input x
+// from the two previous inputs and outputs, with a0 applied as its reciprocal;
+// the states move on by one sample. Shared by every second-order section,
+// whatever record holds its coefficients.
+inline double DirectFormStep(double x, double b0, double b1, double b2, double a1, double a2,
+                             double invA0, double& x1, double& x2, double& y1, double& y2) {
+  const double y = (b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) * invA0;
+  x2 = x1;
+  x1 = x;
+  y2 = y1;
+  y1 = y;
+  return y;
+}
+
 // H(z) = (b0 + b1 z^-1 + b2 z^-2) / (a0 + a1 z^-1 + a2 z^-2), with a0 kept
 // only as its reciprocal so that the per-sample step has no division.
 struct Biquad {
@@ -41,13 +55,7 @@ struct Biquad {
                               double capacitance, double rate);
 
   void Process(double& sample) {
-    const double x = sample;
-    const double y = (b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) * invA0;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    sample = y;
+    sample = DirectFormStep(sample, b0, b1, b2, a1, a2, invA0, x1, x2, y1, y2);
   }
 
   // The denominator shared by all designs of this family, with K = tan(pi f / rate).

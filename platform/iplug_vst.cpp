@@ -167,6 +167,9 @@ intptr_t IPlugVST::DispatcherCallback(vst2::Effect* effect, int32_t opcode, int3
   IPlugVST* plug = InstanceOf(effect);
   if (!plug) return 0;
   if (opcode == vst2::effClose) {
+    // An editor still open closes, and its own threads end, before anything
+    // of the instance is destroyed.
+    if (EditorView* editor = plug->GetEditor()) editor->Shutdown();
     // Wait for any call still inside the instance, then destroy it without the mutex.
     { ScopedLock lock(plug->Mutex()); }
     delete plug;

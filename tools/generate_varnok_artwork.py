@@ -10,7 +10,6 @@ byte. --preview also writes the assembled panel with the knobs at their middle
 frame and the lights at frame 0, to look at; it is not committed.
 """
 
-import argparse
 import math
 import os
 import random
@@ -18,10 +17,13 @@ import random
 import cairo
 from PIL import Image, ImageFilter
 
+from artwork_common import (GREEN, PANEL_H, PANEL_W, RED, Lettering, draw_light, draw_push_button, draw_strip,
+                            fill_outlined, gradient, image_to_surface, knob_angle, new_surface, noise,
+                            paint_textured_area, pointer_direction, rounded_rect, run, surface_to_image)
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT_DIR = os.path.join(HERE, "..", "Varnok", "resources", "img")
 
-PANEL_W, PANEL_H = 800, 312
 KNOB_SIZE, KNOB_FRAMES = 62, 151
 SWITCH_W, SWITCH_H = 15, 18
 LED_W = 16
@@ -48,94 +50,8 @@ VOICE_BUTTON_UPPER_TOP, VOICE_BUTTON_LOWER_TOP = 188, 228
 # A knob's pointer turns 300 degrees, from seven o'clock to five o'clock.
 KNOB_SWEEP = 300.0
 
-
-# ---------------------------------------------------------------- helpers
-
-def new_surface(width, height):
-    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
-    context = cairo.Context(surface)
-    options = cairo.FontOptions()
-    options.set_antialias(cairo.ANTIALIAS_GRAY)
-    options.set_hint_style(cairo.HINT_STYLE_NONE)
-    options.set_hint_metrics(cairo.HINT_METRICS_OFF)
-    context.set_font_options(options)
-    return surface, context
-
-
-def surface_to_image(surface):
-    surface.flush()
-    return Image.frombuffer("RGBA", (surface.get_width(), surface.get_height()),
-                            bytes(surface.get_data()), "raw", "BGRa", surface.get_stride(), 1)
-
-
-def image_to_surface(image):
-    """An opaque PIL image as a cairo surface."""
-    r, g, b = image.convert("RGB").split()
-    bgra = Image.merge("RGBA", (b, g, r, Image.new("L", image.size, 255)))
-    data = bytearray(bgra.tobytes())
-    stride = cairo.ImageSurface.format_stride_for_width(cairo.FORMAT_ARGB32, image.width)
-    assert stride == image.width * 4
-    return cairo.ImageSurface.create_for_data(data, cairo.FORMAT_ARGB32, image.width, image.height, stride)
-
-
-def noise(width, height, seed, low=0, high=255):
-    generator = random.Random(seed)
-    return Image.frombytes("L", (width, height),
-                           bytes(generator.randint(low, high) for _ in range(width * height)))
-
-
-def save_png(image, directory, name):
-    path = os.path.join(directory, name)
-    # No time, text or physical-size chunks: the file depends on the pixels only.
-    image.save(path, "PNG", optimize=False, compress_level=9)
-    return path
-
-
-def rounded_rect(cr, x, y, w, h, r):
-    cr.new_sub_path()
-    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    cr.close_path()
-
-
-# Ink boxes (left, top, right, bottom) of the captions drawn on the panel.
-caption_boxes = []
-
-
-def text(cr, string, x, y, size, align="centre", colour=INK, weight=cairo.FONT_WEIGHT_BOLD,
-         face=FONT, slant=cairo.FONT_SLANT_NORMAL, middle=False, caption=True):
-    """Draws a text; x is its centre, left or right edge; y its baseline, or the
-    middle of its capitals when middle is set. Captions are recorded so that
-    none ends up under a control; scale numbers are part of a knob's scale."""
-    cr.select_font_face(face, slant, weight)
-    cr.set_font_size(size)
-    extents = cr.text_extents(string)
-    if align == "centre":
-        left = x - extents.x_advance / 2
-    elif align == "left":
-        left = x
-    else:
-        left = x - extents.x_advance
-    baseline = y + size * 0.36 if middle else y
-    cr.set_source_rgb(*colour)
-    cr.move_to(left, baseline)
-    cr.show_text(string)
-    if caption:
-        box_left = left + extents.x_bearing
-        box_top = baseline + extents.y_bearing
-        caption_boxes.append((string, box_left, box_top, box_left + extents.width, box_top + extents.height))
-
-
-def pointer_direction(degrees):
-    """Unit vector for an angle measured clockwise from straight up."""
-    radians = math.radians(degrees)
-    return math.sin(radians), -math.cos(radians)
-
-
-def knob_angle(frame):
-    return -KNOB_SWEEP / 2 + KNOB_SWEEP * frame / (KNOB_FRAMES - 1)
+lettering = Lettering(FONT, INK)
+text = lettering.text
 
 
 # ---------------------------------------------------------------- background
@@ -176,15 +92,11 @@ def brushed_metal(width, height):
 
 
 def draw_screw(cr, x, y):
-    gradient = cairo.RadialGradient(x - 1.5, y - 1.5, 0.5, x, y, 4.5)
-    gradient.add_color_stop_rgb(0, 0.95, 0.95, 0.93)
-    gradient.add_color_stop_rgb(1, 0.45, 0.45, 0.43)
+    head = gradient(cairo.RadialGradient(x - 1.5, y - 1.5, 0.5, x, y, 4.5), [
+        (0, (0.95, 0.95, 0.93)),
+        (1, (0.45, 0.45, 0.43))])
     cr.arc(x, y, 4.2, 0, 2 * math.pi)
-    cr.set_source(gradient)
-    cr.fill_preserve()
-    cr.set_source_rgba(0, 0, 0, 0.5)
-    cr.set_line_width(0.8)
-    cr.stroke()
+    fill_outlined(cr, head, (0, 0, 0, 0.5), 0.8)
     cr.set_line_width(1.1)
     cr.set_source_rgba(0.15, 0.15, 0.15, 0.85)
     cr.move_to(x - 2.8, y - 1.2)
@@ -198,7 +110,7 @@ def draw_knob_scale(cr, cx, cy, numbers):
     cr.set_source_rgb(*INK)
     cr.set_line_cap(cairo.LINE_CAP_ROUND)
     for step in range(11):
-        dx, dy = pointer_direction(-KNOB_SWEEP / 2 + KNOB_SWEEP * step / 10)
+        dx, dy = pointer_direction(knob_angle(step, 11, KNOB_SWEEP))
         major = step in (0, 5, 10)
         inner, outer = 21.5, (26.0 if major else 24.5)
         cr.set_line_width(1.4 if major else 1.0)
@@ -220,22 +132,6 @@ def light_centres(left, top, height):
     if height == 32:
         return [(left + 8, top + 8), (left + 8, top + 24)]
     return [(left + 8, top + 8), (left + 8, top + height - 8)]
-
-
-def paint_textured_area(cr, x, y, w, h, radius, texture, shading):
-    """Fills a rounded rectangle with a texture and a vertical light gradient
-    given as (offset, rgba) stops."""
-    cr.save()
-    rounded_rect(cr, x, y, w, h, radius)
-    cr.clip()
-    cr.set_source_surface(image_to_surface(texture(w, h)), x, y)
-    cr.paint()
-    gradient = cairo.LinearGradient(0, y, 0, y + h)
-    for offset, rgba in shading:
-        gradient.add_color_stop_rgba(offset, *rgba)
-    cr.set_source(gradient)
-    cr.paint()
-    cr.restore()
 
 
 def draw_background():
@@ -263,14 +159,10 @@ def draw_background():
     cr.show_text("Varnok")
     cr.move_to(lx, ly)
     cr.text_path("Varnok")
-    gradient = cairo.LinearGradient(0, ly - 36, 0, ly + 4)
-    gradient.add_color_stop_rgb(0, 0.98, 0.95, 0.86)
-    gradient.add_color_stop_rgb(1, 0.80, 0.73, 0.58)
-    cr.set_source(gradient)
-    cr.fill_preserve()
-    cr.set_source_rgba(0.25, 0.2, 0.12, 0.8)
-    cr.set_line_width(0.7)
-    cr.stroke()
+    cream = gradient(cairo.LinearGradient(0, ly - 36, 0, ly + 4), [
+        (0, (0.98, 0.95, 0.86)),
+        (1, (0.80, 0.73, 0.58))])
+    fill_outlined(cr, cream, (0.25, 0.2, 0.12, 0.8), 0.7)
 
     # Faceplate.
     fx, fy, fw, fh = 14, 128, PANEL_W - 28, 174
@@ -358,23 +250,19 @@ def draw_knob_frame(cr, oy, angle):
         dx, dy = pointer_direction(angle + 360.0 * i / (teeth * 2))
         cr.line_to(cx + dx * radius, cy + dy * radius)
     cr.close_path()
-    skirt = cairo.RadialGradient(cx - 5, cy - 7, 2, cx, cy, 19)
-    skirt.add_color_stop_rgb(0, 0.30, 0.30, 0.30)
-    skirt.add_color_stop_rgb(0.75, 0.12, 0.12, 0.12)
-    skirt.add_color_stop_rgb(1, 0.05, 0.05, 0.05)
+    skirt = gradient(cairo.RadialGradient(cx - 5, cy - 7, 2, cx, cy, 19), [
+        (0, (0.30, 0.30, 0.30)),
+        (0.75, (0.12, 0.12, 0.12)),
+        (1, (0.05, 0.05, 0.05))])
     cr.set_source(skirt)
     cr.fill()
     # Domed cap, lit from the upper left whatever the knob's position.
     cr.arc(cx, cy, 14.0, 0, 2 * math.pi)
-    cap = cairo.RadialGradient(cx - 4.5, cy - 5.5, 1, cx, cy, 14.5)
-    cap.add_color_stop_rgb(0, 0.42, 0.42, 0.42)
-    cap.add_color_stop_rgb(0.6, 0.15, 0.15, 0.15)
-    cap.add_color_stop_rgb(1, 0.07, 0.07, 0.07)
-    cr.set_source(cap)
-    cr.fill_preserve()
-    cr.set_source_rgba(0, 0, 0, 0.7)
-    cr.set_line_width(0.8)
-    cr.stroke()
+    cap = gradient(cairo.RadialGradient(cx - 4.5, cy - 5.5, 1, cx, cy, 14.5), [
+        (0, (0.42, 0.42, 0.42)),
+        (0.6, (0.15, 0.15, 0.15)),
+        (1, (0.07, 0.07, 0.07))])
+    fill_outlined(cr, cap, (0, 0, 0, 0.7), 0.8)
     # Pointer line from near the centre across the skirt.
     dx, dy = pointer_direction(angle)
     cr.set_line_cap(cairo.LINE_CAP_ROUND)
@@ -386,14 +274,8 @@ def draw_knob_frame(cr, oy, angle):
 
 
 def draw_knob():
-    surface, cr = new_surface(KNOB_SIZE, KNOB_SIZE * KNOB_FRAMES)
-    for frame in range(KNOB_FRAMES):
-        cr.save()
-        cr.rectangle(0, frame * KNOB_SIZE, KNOB_SIZE, KNOB_SIZE)
-        cr.clip()
-        draw_knob_frame(cr, frame * KNOB_SIZE, knob_angle(frame))
-        cr.restore()
-    return surface_to_image(surface)
+    return draw_strip(KNOB_SIZE, KNOB_SIZE, KNOB_FRAMES,
+                      lambda cr, frame, top: draw_knob_frame(cr, top, knob_angle(frame, KNOB_FRAMES, KNOB_SWEEP)))
 
 
 # ---------------------------------------------------------------- push-button
@@ -401,72 +283,11 @@ def draw_knob():
 def draw_switch():
     surface, cr = new_surface(SWITCH_W, SWITCH_H * 2)
     for frame, pressed in ((0, False), (1, True)):
-        oy = frame * SWITCH_H
-        cx, cy = SWITCH_W / 2, oy + 8.0
-        # Shadow of the raised cap; a pressed cap sits lower and casts less.
-        cr.arc(cx + 0.4, cy + (1.2 if pressed else 2.4), 6.6, 0, 2 * math.pi)
-        cr.set_source_rgba(0, 0, 0, 0.25 if pressed else 0.4)
-        cr.fill()
-        # Chrome bezel.
-        bezel = cairo.LinearGradient(0, cy - 7, 0, cy + 7)
-        bezel.add_color_stop_rgb(0, 0.95, 0.95, 0.93)
-        bezel.add_color_stop_rgb(1, 0.42, 0.42, 0.40)
-        cr.arc(cx, cy, 7.0, 0, 2 * math.pi)
-        cr.set_source(bezel)
-        cr.fill()
-        # Cap.
-        shift = 0.8 if pressed else 0.0
-        top, bottom = ((0.28, 0.28, 0.28), (0.05, 0.05, 0.05)) if pressed else \
-                      ((0.62, 0.62, 0.62), (0.14, 0.14, 0.14))
-        cap = cairo.RadialGradient(cx - 1.8, cy - 2.2 + shift, 0.5, cx, cy + shift, 5.4)
-        cap.add_color_stop_rgb(0, *top)
-        cap.add_color_stop_rgb(1, *bottom)
-        cr.arc(cx, cy + shift, 5.2, 0, 2 * math.pi)
-        cr.set_source(cap)
-        cr.fill_preserve()
-        cr.set_source_rgba(0, 0, 0, 0.6)
-        cr.set_line_width(0.6)
-        cr.stroke()
+        draw_push_button(cr, SWITCH_W / 2, frame * SWITCH_H + 8.0, pressed)
     return surface_to_image(surface)
 
 
 # ---------------------------------------------------------------- lights
-
-RED = {"lit": (1.0, 0.22, 0.12), "core": (1.0, 0.85, 0.75), "dark": (0.30, 0.05, 0.04)}
-GREEN = {"lit": (0.25, 1.0, 0.30), "core": (0.85, 1.0, 0.85), "dark": (0.04, 0.22, 0.06)}
-
-
-def draw_light(cr, cx, cy, colour, lit):
-    # Chrome bezel.
-    bezel = cairo.LinearGradient(0, cy - 6, 0, cy + 6)
-    bezel.add_color_stop_rgb(0, 0.92, 0.92, 0.90)
-    bezel.add_color_stop_rgb(1, 0.38, 0.38, 0.36)
-    cr.arc(cx, cy, 6.0, 0, 2 * math.pi)
-    cr.set_source(bezel)
-    cr.fill()
-    if lit:
-        glow = cairo.RadialGradient(cx, cy, 3.0, cx, cy, 8.0)
-        glow.add_color_stop_rgba(0, *colour["lit"], 0.55)
-        glow.add_color_stop_rgba(1, *colour["lit"], 0.0)
-        cr.arc(cx, cy, 8.0, 0, 2 * math.pi)
-        cr.set_source(glow)
-        cr.fill()
-        lens = cairo.RadialGradient(cx - 0.8, cy - 0.8, 0.3, cx, cy, 4.4)
-        lens.add_color_stop_rgb(0, *colour["core"])
-        lens.add_color_stop_rgb(0.45, *colour["lit"])
-        lens.add_color_stop_rgb(1, *[c * 0.7 for c in colour["lit"]])
-    else:
-        lens = cairo.RadialGradient(cx - 1.2, cy - 1.2, 0.3, cx, cy, 4.4)
-        lens.add_color_stop_rgb(0, *[min(1.0, c * 1.8) for c in colour["dark"]])
-        lens.add_color_stop_rgb(1, *[c * 0.6 for c in colour["dark"]])
-    cr.arc(cx, cy, 4.3, 0, 2 * math.pi)
-    cr.set_source(lens)
-    cr.fill()
-    # Reflection on the lens.
-    cr.arc(cx - 1.4, cy - 1.6, 1.2, 0, 2 * math.pi)
-    cr.set_source_rgba(1, 1, 1, 0.55 if lit else 0.35)
-    cr.fill()
-
 
 def draw_lights(height, lights):
     """lights: per frame, a list of (centre y within the frame, colour, lit)."""
@@ -493,7 +314,7 @@ def draw_all():
     }
 
 
-# ---------------------------------------------------------------- layout check
+# ---------------------------------------------------------------- layout
 
 # Image, left, top, frame count, frame shown in the preview: the editor's
 # controls in drawing order.
@@ -518,44 +339,8 @@ def panel_controls():
     return controls
 
 
-def check_captions(images):
-    """Fails if a caption lies under a control or outside the panel."""
-    for name, left, top, frames, _ in panel_controls():
-        strip = images[name]
-        right, bottom = left + strip.width, top + strip.height // frames
-        for string, x0, y0, x1, y1 in caption_boxes:
-            if x0 < right and x1 > left and y0 < bottom and y1 > top:
-                raise SystemExit(f"caption {string!r} lies under the control {name} at {left}, {top}")
-    for string, x0, y0, x1, y1 in caption_boxes:
-        if x0 < 0 or y0 < 0 or x1 > PANEL_W or y1 > PANEL_H:
-            raise SystemExit(f"caption {string!r} leaves the panel")
-
-
-# ---------------------------------------------------------------- preview
-
-def compose_preview(images):
-    panel = images["background.png"].copy()
-    for name, left, top, frames, frame in panel_controls():
-        strip = images[name]
-        height = strip.height // frames
-        tile = strip.crop((0, frame * height, strip.width, (frame + 1) * height))
-        panel.alpha_composite(tile, (left, top))
-    return panel
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--out", default=OUT_DIR, help="folder for the images (default: Varnok's)")
-    parser.add_argument("--preview", help="also write the assembled panel to this file")
-    args = parser.parse_args()
-    os.makedirs(args.out, exist_ok=True)
-    images = draw_all()
-    check_captions(images)
-    for name, image in images.items():
-        print(save_png(image, args.out, name))
-    if args.preview:
-        compose_preview(images).save(args.preview)
-        print(args.preview)
+    run(__doc__.splitlines()[0], "Varnok", OUT_DIR, draw_all, panel_controls(), lettering.caption_boxes)
 
 
 if __name__ == "__main__":

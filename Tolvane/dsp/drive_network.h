@@ -1,6 +1,8 @@
 // The passive network around the high-gain channel's drive potentiometer.
 #pragma once
 
+#include "ampdsp/biquad.h"
+
 namespace tolvane {
 
 // Input through R1 (bridged by C1) into the top of a potentiometer Rp whose
@@ -62,13 +64,7 @@ struct DriveNetwork {
       b2 = (position * quadraticB2) * position + position * linearB2 + constantB2;
       invA0 = 1.0 / a0;
     }
-    const double x = sample;
-    const double y = (b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) * invA0;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    sample = y;
+    sample = ampdsp::DirectFormStep(sample, b0, b1, b2, a1, a2, invA0, x1, x2, y1, y2);
   }
 };
 

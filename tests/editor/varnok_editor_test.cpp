@@ -1,0 +1,445 @@
+// Varnok's panel without a window: the instance is built by the platform's
+// creation machinery and driven as a host drives it, the editor through the
+// gestures its window would feed in. Writes a picture of the panel at its
+// defaults (varnok-panel.png beside the test program's build folder).
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Varnok/varnok.h"
+#include "platform/editor/editor_view.h"
+#include "platform/graphics/image_cache.h"
+#include "platform/graphics/rgba_image.h"
+#include "platform/plugin_entry.h"
+
+struct VarnokProbe {
+  static const int32_t* LedControls(const Varnok& plug) { return plug.ledControls; }
+};
+
+namespace {
+
+using vst2::Effect;
+
+// What the host was told, in order.
+struct HostEvent {
+  int32_t opcode;
+  int32_t index;
+  float value;
+};
+std::vector<HostEvent> hostEvents;
+
+intptr_t RecordingHost(Effect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
+  if (opcode == vst2::audioMasterAutomate || opcode == vst2::audioMasterBeginEdit ||
+      opcode == vst2::audioMasterEndEdit)
+    hostEvents.push_back({opcode, index, opt});
+  return opcode == vst2::audioMasterVersion ? vst2::kVstVersion : 0;
+}
+
+Varnok* lastCreated = nullptr;
+IPlugVST* MakeVarnok(vst2::HostCallback host) {
+  lastCreated = new Varnok(host);
+  return lastCreated;
+}
+
+class Instance {
+ public:
+  Instance() {
+    effect = CreatePluginEffect(&RecordingHost, &MakeVarnok);
+    plug = lastCreated;
+    if (effect) effect->dispatcher(effect, vst2::effOpen, 0, 0, nullptr, 0.0f);
+  }
+  ~Instance() {
+    if (effect) effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+  }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  EditorView& Editor() { return *plug->GetEditor(); }
+  double Value(int index) {
+    ScopedLock lock(plug->Mutex());
+    return plug->GetParam(index)->Value();
+  }
+  int Frame(int control) {
+    const IControl& c = *Editor().GetControl(control);
+    return c.FrameForValue(c.Value());
+  }
+
+  Effect* effect = nullptr;
+  Varnok* plug = nullptr;
+};
+
+enum class Kind { kBitmap, kKnob, kSwitch };
+
+struct ControlRow {
+  Kind kind;
+  int param;
+  int image;
+  PixelRect rect;
+};
+
+// The panel in index order.
+const ControlRow kPanel[] = {
+    {Kind::kBitmap, -1, 100, {0, 0, 800, 312}},
+    {Kind::kKnob, 0, 101, {49, 185, 111, 247}},
+    {Kind::kKnob, 4, 101, {192, 215, 254, 277}},
+    {Kind::kKnob, 5, 101, {320, 215, 382, 277}},
+    {Kind::kKnob, 6, 101, {373, 215, 435, 277}},
+    {Kind::kKnob, 7, 101, {426, 215, 488, 277}},
+    {Kind::kKnob, 8, 101, {479, 215, 541, 277}},
+    {Kind::kKnob, 12, 101, {192, 153, 254, 215}},
+    {Kind::kKnob, 13, 101, {320, 153, 382, 215}},
+    {Kind::kKnob, 14, 101, {373, 153, 435, 215}},
+    {Kind::kKnob, 15, 101, {426, 153, 488, 215}},
+    {Kind::kKnob, 16, 101, {479, 153, 541, 215}},
+    {Kind::kKnob, 20, 101, {632, 185, 694, 247}},
+    {Kind::kBitmap, -1, 103, {162, 184, 178, 246}},
+    {Kind::kBitmap, -1, 104, {268, 231, 284, 263}},
+    {Kind::kBitmap, -1, 104, {268, 169, 284, 201}},
+    {Kind::kBitmap, -1, 105, {547, 245, 563, 261}},
+    {Kind::kBitmap, -1, 105, {579, 245, 595, 261}},
+    {Kind::kBitmap, -1, 105, {611, 245, 627, 261}},
+    {Kind::kBitmap, -1, 105, {547, 168, 563, 184}},
+    {Kind::kBitmap, -1, 105, {579, 168, 595, 184}},
+    {Kind::kBitmap, -1, 105, {611, 168, 627, 184}},
+    {Kind::kSwitch, 1, 102, {162, 208, 177, 226}},
+    {Kind::kSwitch, 2, 102, {253, 238, 268, 256}},
+    {Kind::kSwitch, 9, 102, {547, 228, 562, 246}},
+    {Kind::kSwitch, 10, 102, {579, 228, 594, 246}},
+    {Kind::kSwitch, 11, 102, {611, 228, 626, 246}},
+    {Kind::kSwitch, 3, 102, {253, 176, 268, 194}},
+    {Kind::kSwitch, 17, 102, {547, 188, 562, 206}},
+    {Kind::kSwitch, 18, 102, {579, 188, 594, 206}},
+    {Kind::kSwitch, 19, 102, {611, 188, 626, 206}},
+    {Kind::kSwitch, 21, 102, {693, 238, 708, 256}},
+    {Kind::kSwitch, 22, 102, {693, 176, 708, 194}},
+    {Kind::kBitmap, -1, 106, {708, 231, 724, 263}},
+    {Kind::kBitmap, -1, 106, {708, 170, 724, 202}},
+};
+constexpr int kControlCount = 35;
+const int32_t kLedControls[11] = {13, 14, 15, 33, 34, 17, 16, 18, 20, 19, 21};
+
+const BitmapStrip* StripOf(const IControl& control) {
+  if (auto* knob = dynamic_cast<const IKnobMultiControl*>(&control)) return &knob->Strip();
+  if (auto* bitmap = dynamic_cast<const IBitmapControl*>(&control)) return &bitmap->Strip();
+  return nullptr;
+}
+
+// The panel as it should look: the background copied, then every control's
+// current frame laid over it with its alpha, in index order.
+std::vector<uint32_t> ExpectedPanel(const EditorView& editor) {
+  std::vector<uint32_t> panel(800 * 312, 0);
+  for (int i = 0; i < editor.ControlCount(); ++i) {
+    const IControl& control = *editor.GetControl(i);
+    const BitmapStrip& strip = *StripOf(control);
+    const int frame = control.FrameForValue(control.Value());
+    const PixelRect r = control.Rect();
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        const int sy = frame * strip.FrameHeight() + (y - r.top);
+        const uint8_t* s = &strip.image->pixels[(static_cast<size_t>(sy) * strip.width + (x - r.left)) * 4];
+        uint32_t& d = panel[static_cast<size_t>(y) * 800 + x];
+        const double a = i == 0 ? 1.0 : s[3] / 255.0;
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+          const double under = (d >> (16 - 8 * c)) & 0xff;
+          out |= static_cast<uint32_t>(std::lround(s[c] * a + under * (1.0 - a))) << (16 - 8 * c);
+        }
+        d = out;
+      }
+    }
+  }
+  return panel;
+}
+
+// Number of pixels inside rect where the back buffer differs from expected.
+int Mismatches(const EditorView& editor, const std::vector<uint32_t>& expected, const PixelRect& r) {
+  int wrong = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      wrong += editor.BackBuffer().At(x, y) != expected[static_cast<size_t>(y) * 800 + x] ? 1 : 0;
+  return wrong;
+}
+
+void Click(EditorView& editor, int x, int y) {
+  editor.OnMouseDown(x, y, MouseButton::kLeft, {}, false);
+  editor.OnMouseUp(x, y, MouseButton::kLeft, {});
+}
+
+bool WritePng(const PixelBuffer& buffer, const std::string& path) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(buffer.width) * buffer.height * 3);
+  for (size_t i = 0; i < buffer.pixels.size(); ++i) {
+    rgb[i * 3] = static_cast<uint8_t>(buffer.pixels[i] >> 16);
+    rgb[i * 3 + 1] = static_cast<uint8_t>(buffer.pixels[i] >> 8);
+    rgb[i * 3 + 2] = static_cast<uint8_t>(buffer.pixels[i]);
+  }
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(buffer.width);
+  image.height = static_cast<png_uint_32>(buffer.height);
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+TEST(VarnokEditorTest, PanelHoldsItsControlsInIndexOrder) {
+  Instance host;
+  ASSERT_NE(host.effect, nullptr);
+  EditorView& editor = host.Editor();
+  ASSERT_EQ(editor.ControlCount(), kControlCount);
+  EXPECT_EQ(editor.Width(), 800);
+  EXPECT_EQ(editor.Height(), 312);
+  EXPECT_EQ(editor.RedrawIntervalMs(), 40);
+  EXPECT_TRUE(host.effect->flags & vst2::kFlagHasEditor);
+  for (int i = 0; i < kControlCount; ++i) {
+    SCOPED_TRACE("control " + std::to_string(i));
+    const IControl& control = *editor.GetControl(i);
+    const ControlRow& row = kPanel[i];
+    EXPECT_EQ(control.Rect(), row.rect);
+    EXPECT_EQ(control.ParamIndex(), row.param);
+    switch (row.kind) {
+      case Kind::kKnob: {
+        auto* knob = dynamic_cast<const IKnobMultiControl*>(&control);
+        ASSERT_NE(knob, nullptr) << "should be a film-strip knob";
+        EXPECT_EQ(knob->KnobDirection(), IKnobControl::Direction::kVertical);
+        EXPECT_EQ(knob->Gearing(), 4.0);
+        EXPECT_EQ(knob->Strip().frames, 151);
+        break;
+      }
+      case Kind::kSwitch:
+        EXPECT_NE(dynamic_cast<const ISwitchControl*>(&control), nullptr) << "should be a push-button";
+        break;
+      case Kind::kBitmap:
+        EXPECT_NE(dynamic_cast<const IBitmapControl*>(&control), nullptr);
+        EXPECT_EQ(dynamic_cast<const ISwitchControl*>(&control), nullptr) << "should take no clicks";
+        break;
+    }
+    const BitmapStrip* strip = StripOf(control);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->image, LoadImageResource(PluginModuleHandle(), row.image, "x.png"))
+        << "should show image " << row.image;
+    EXPECT_EQ(control.Blend().method, i == 0 ? BlendSpec::kCopy : BlendSpec::kAlpha);
+    EXPECT_EQ(control.Blend().weight, 1.0);
+  }
+  const int32_t* leds = VarnokProbe::LedControls(*host.plug);
+  for (int slot = 0; slot < 11; ++slot) EXPECT_EQ(leds[slot], kLedControls[slot]) << "slot " << slot;
+}
+
+TEST(VarnokEditorTest, StartsWithKnobsStraightUpAndEverythingElseAtFrameZero) {
+  Instance host;
+  EditorView& editor = host.Editor();
+  for (int i = 1; i < kControlCount; ++i) {
+    SCOPED_TRACE("control " + std::to_string(i));
+    EXPECT_EQ(host.Frame(i), kPanel[i].kind == Kind::kKnob ? 75 : 0);
+  }
+  for (int i = 1; i <= 12; ++i)
+    EXPECT_EQ(editor.GetControl(i)->DefaultValue(), 0.5) << "a double-click returns to the default";
+
+  ASSERT_EQ(editor.Redraw().size(), 1u);
+  const std::vector<uint32_t> expected = ExpectedPanel(editor);
+  for (int i = 0; i < kControlCount; ++i) {
+    EXPECT_EQ(Mismatches(editor, expected, kPanel[i].rect), 0)
+        << "control " << i << " is not its strip's frame laid over what lies beneath";
+  }
+  const std::string path = "varnok-panel.png";
+  EXPECT_TRUE(WritePng(editor.BackBuffer(), path)) << "could not write " << path;
+}
+
+TEST(VarnokEditorTest, PressesGoToTheControlOnTop) {
+  Instance host;
+  EditorView& editor = host.Editor();
+  struct Case {
+    const char* what;
+    int x, y;
+    int control;
+  };
+  const Case cases[] = {
+      {"\"Mid A\" over the overlap with \"Low A\"", 375, 220, 4},
+      {"the Channel button over the Channel light", 169, 216, 22},
+      {"the Channel light around the button", 169, 190, 13},
+      {"the Bright A button over the top row of its light", 615, 245, 26},
+      {"the Rhythm/Lead button over the right-most column of \"Drive B\"", 253, 180, 27},
+      {"the background between the knobs", 150, 100, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(editor.ControlAt(c.x, c.y), c.control);
+  }
+  Click(editor, 169, 216);
+  EXPECT_EQ(host.Value(1), 1.0) << "the press on the Channel button switched the channel";
+}
+
+TEST(VarnokEditorTest, BrightBButtonSwitchesItsParameterAndItsLight) {
+  Instance host;
+  EditorView& editor = host.Editor();
+  editor.Redraw();
+  for (double expected : {1.0, 0.0}) {
+    SCOPED_TRACE(expected == 1.0 ? "first click" : "second click");
+    hostEvents.clear();
+    Click(editor, 618, 197);
+    EXPECT_EQ(host.Value(19), expected) << "\"Bright B\"";
+    ASSERT_EQ(hostEvents.size(), 3u) << "the host should see begin edit, automation, end edit";
+    EXPECT_EQ(hostEvents[0].opcode, vst2::audioMasterBeginEdit);
+    EXPECT_EQ(hostEvents[1].opcode, vst2::audioMasterAutomate);
+    EXPECT_EQ(hostEvents[1].index, 19);
+    EXPECT_EQ(hostEvents[1].value, static_cast<float>(expected));
+    EXPECT_EQ(hostEvents[2].opcode, vst2::audioMasterEndEdit);
+    const int frame = expected == 1.0 ? 1 : 0;
+    EXPECT_EQ(host.Frame(21), frame) << "the light in slot 10 follows";
+    EXPECT_EQ(host.Frame(30), frame) << "the button shows its state";
+    const std::vector<PixelRect> redrawn = editor.Redraw();
+    EXPECT_FALSE(redrawn.empty());
+    const std::vector<uint32_t> panel = ExpectedPanel(editor);
+    EXPECT_EQ(Mismatches(editor, panel, kPanel[21].rect), 0) << "the light's new frame is shown";
+    EXPECT_EQ(Mismatches(editor, panel, PixelRect(0, 0, 800, 312)), 0);
+    for (int i = 1; i < kControlCount; ++i) {
+      if (i == 21 || i == 30) continue;
+      EXPECT_EQ(host.Frame(i), kPanel[i].kind == Kind::kKnob ? 75 : 0) << "control " << i << " moved";
+    }
+  }
+}
+
+TEST(VarnokEditorTest, LightsFollowTheirSwitchesSetByTheHost) {
+  struct Case {
+    int param;
+    int light;
+  };
+  const Case cases[] = {{1, 13},  {2, 14},  {3, 15},  {21, 33}, {22, 34}, {10, 17},
+                        {9, 16},  {11, 18}, {18, 20}, {17, 19}, {19, 21}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("parameter " + std::to_string(c.param));
+    Instance host;
+    host.effect->setParameter(host.effect, c.param, 1.0f);
+    for (int i = 13; i < kControlCount; ++i) {
+      if (kPanel[i].kind != Kind::kBitmap) continue;
+      EXPECT_EQ(host.Frame(i), i == c.light ? 1 : 0) << "light " << i;
+    }
+    host.effect->setParameter(host.effect, c.param, 0.0f);
+    EXPECT_EQ(host.Frame(c.light), 0);
+  }
+}
+
+TEST(VarnokEditorTest, KnobGesturesGiveTheExpectedValues) {
+  enum Gesture { kDrag, kFineDrag, kWheel, kDoubleClick, kText };
+  struct Case {
+    const char* what;
+    Gesture gesture;
+    double midA;  // "Mid A" afterwards, from 0.5
+  };
+  const Case cases[] = {
+      {"a drag of one knob height up raises a quarter", kDrag, 0.75},
+      {"with Shift ten times less", kFineDrag, 0.525},
+      {"a wheel notch raises 0.01", kWheel, 0.51},
+      {"a double-click after a drag returns to the default", kDoubleClick, 0.5},
+      {"typed text", kText, 0.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Instance host;
+    EditorView& editor = host.Editor();
+    MouseMods shift;
+    shift.shift = true;
+    const int x = 404, y = 246;  // inside "Mid A" only
+    hostEvents.clear();
+    switch (c.gesture) {
+      case kDrag:
+      case kFineDrag:
+      case kDoubleClick: {
+        const MouseMods mods = c.gesture == kFineDrag ? shift : MouseMods();
+        editor.OnMouseDown(x, y, MouseButton::kLeft, mods, false);
+        editor.OnMouseMove(x, y - 31, mods);
+        editor.OnMouseMove(x, y - 62, mods);
+        editor.OnMouseUp(x, y - 62, MouseButton::kLeft, mods);
+        if (c.gesture == kDoubleClick) {
+          editor.OnMouseDown(x, y, MouseButton::kLeft, {}, false);
+          editor.OnMouseUp(x, y, MouseButton::kLeft, {});
+          editor.OnMouseDown(x, y, MouseButton::kLeft, {}, true);
+          editor.OnMouseUp(x, y, MouseButton::kLeft, {});
+        }
+        break;
+      }
+      case kWheel:
+        editor.OnMouseWheel(x, y, 1, {});
+        break;
+      case kText:
+        editor.OnMouseDown(x, y, MouseButton::kRight, {}, false);
+        ASSERT_TRUE(editor.TextEntryOpen());
+        EXPECT_EQ(editor.TextEntryText(), "0.500");
+        for (char ch : std::string("0.3")) editor.OnTextEntryChar(ch);
+        editor.OnTextEntryKey(TextKey::kEnter);
+        break;
+    }
+    EXPECT_NEAR(host.Value(6), c.midA, 1e-9);
+    EXPECT_EQ(host.Frame(4), static_cast<int>(150 * c.midA + 0.5));
+    ASSERT_FALSE(hostEvents.empty());
+    EXPECT_EQ(hostEvents.front().opcode, vst2::audioMasterBeginEdit);
+    EXPECT_EQ(hostEvents.back().opcode, vst2::audioMasterEndEdit);
+    EXPECT_NEAR(hostEvents[hostEvents.size() - 2].value, c.midA, 1e-6) << "the host saw the last value";
+  }
+}
+
+TEST(VarnokEditorTest, PushControlValueOutsideTheListChangesNothing) {
+  Instance host;
+  EditorView& editor = host.Editor();
+  editor.Redraw();
+  const std::vector<uint32_t> before = editor.BackBuffer().pixels;
+  for (int index : {-1, kControlCount}) {
+    editor.PushControlValue(index, 1.0);
+    EXPECT_TRUE(editor.Redraw().empty()) << "index " << index;
+  }
+  EXPECT_EQ(editor.BackBuffer().pixels, before);
+  for (int i = 1; i < kControlCount; ++i) EXPECT_EQ(host.Frame(i), kPanel[i].kind == Kind::kKnob ? 75 : 0);
+}
+
+TEST(VarnokEditorTest, SecondInstanceDecodesNoImageAgain) {
+  Instance first;
+  const int decoded = ImageDecodeCount();
+  Instance second;
+  EXPECT_EQ(ImageDecodeCount(), decoded) << "the second instance decoded images again";
+  for (int i = 0; i < kControlCount; ++i)
+    EXPECT_EQ(StripOf(*second.Editor().GetControl(i))->image, StripOf(*first.Editor().GetControl(i))->image);
+  const int32_t* leds = VarnokProbe::LedControls(*second.plug);
+  for (int slot = 0; slot < 11; ++slot) EXPECT_EQ(leds[slot], kLedControls[slot]);
+}
+
+// An editor whose images are missing or do not decode still works: such a
+// control has no size and draws nothing, the rest of the panel is whole.
+TEST(VarnokEditorTest, MissingOrDamagedImagesDrawNothing) {
+  Instance host;
+  EditorView editor(host.plug, 800, 312, 0);
+  editor.SetModuleHandle(PluginModuleHandle());
+  editor.AttachBackgroundBitmap(100, "resources/img/background.png");
+  struct Case {
+    const char* what;
+    int number;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"no such resource", 999, "resources/img/missing.png"},
+      {"damaged image data", 900, "resources/img/damaged.png"},
+      {"not a PNG name", 101, "resources/img/knob.bmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const BitmapStrip strip = editor.LoadBitmapStrip(c.number, c.file, 151);
+    EXPECT_EQ(strip.image, nullptr);
+    EXPECT_EQ(strip.width, 0);
+    EXPECT_EQ(strip.FrameHeight(), 0);
+    editor.AddControl(new IKnobMultiControl(host.plug, PixelRect(373, 215, 435, 277), 6,
+                                            BlendSpec(BlendSpec::kAlpha, 1.0), strip));
+  }
+  editor.Redraw();
+  const BitmapStrip background = editor.LoadBitmapStrip(100, "resources/img/background.png", 1);
+  ASSERT_NE(background.image, nullptr);
+  for (int y = 215; y < 277; ++y) {
+    for (int x = 373; x < 435; ++x) {
+      const uint8_t* p = &background.image->pixels[(static_cast<size_t>(y) * 800 + x) * 4];
+      ASSERT_EQ(editor.BackBuffer().At(x, y), PackRgb(p[0], p[1], p[2])) << x << ", " << y;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// What the real-window tests of the editor share: a host callback that
+// records what the plug-in tells it from any thread, and the pixels a part of
+// Varnok's panel must show, made from the image files themselves.
+#pragma once
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/editor/editor_window.h"
+#include "platform/graphics/png_decoder.h"
+#include "platform/graphics/rgba_image.h"
+#include "platform/iplug_base.h"
+#include "platform/vst2_abi.h"
+
+// The editor calls the host from its own thread on X11: every access locks.
+class HostRecorder {
+ public:
+  struct Event {
+    int32_t opcode;
+    int32_t index;
+    float value;
+  };
+
+  static HostRecorder& Instance() {
+    static HostRecorder recorder;
+    return recorder;
+  }
+  static intptr_t Callback(vst2::Effect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
+    if (opcode == vst2::audioMasterAutomate || opcode == vst2::audioMasterBeginEdit ||
+        opcode == vst2::audioMasterEndEdit) {
+      std::function<void()> hook;
+      {
+        std::lock_guard<std::mutex> guard(Instance().lock_);
+        Instance().events_.push_back({opcode, index, opt});
+        if (opcode == vst2::audioMasterBeginEdit) hook = Instance().beginEditHook_;
+      }
+      if (hook) hook();
+    }
+    return opcode == vst2::audioMasterVersion ? vst2::kVstVersion : 0;
+  }
+
+  void Clear() {
+    std::lock_guard<std::mutex> guard(lock_);
+    events_.clear();
+    beginEditHook_ = nullptr;
+  }
+  // Runs inside the host callback, on the plug-in's thread, at every begin edit.
+  void OnBeginEdit(std::function<void()> hook) {
+    std::lock_guard<std::mutex> guard(lock_);
+    beginEditHook_ = std::move(hook);
+  }
+  std::vector<Event> Events() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return events_;
+  }
+  int Count(int32_t opcode, int32_t index) {
+    int n = 0;
+    for (const Event& e : Events()) n += e.opcode == opcode && e.index == index ? 1 : 0;
+    return n;
+  }
+  bool SawAutomation(int32_t index, float value) {
+    for (const Event& e : Events())
+      if (e.opcode == vst2::audioMasterAutomate && e.index == index && e.value == value) return true;
+    return false;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<Event> events_;
+  std::function<void()> beginEditHook_;
+};
+
+// Runs step (for instance a message pump) until done holds, at most timeoutMs.
+inline bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& step,
+                      int timeoutMs = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    if (step) step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+inline RgbaImage ReadPng(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  RgbaImage image;
+  DecodePng(bytes.data(), bytes.size(), image);
+  return image;
+}
+
+// Frame `frame` of the strip at left, top over the panel's background, as
+// 0x00RRGGBB words row by row; empty if an image is missing.
+inline std::vector<uint32_t> ExpectedOverBackground(const RgbaImage& background, const RgbaImage& strip,
+                                                    int frames, int frame, int left, int top) {
+  std::vector<uint32_t> out;
+  if (background.pixels.empty() || strip.pixels.empty() || frames < 1) return out;
+  const int height = strip.height / frames;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < strip.width; ++x) {
+      const uint8_t* s = &strip.pixels[(static_cast<size_t>(frame * height + y) * strip.width + x) * 4];
+      const uint8_t* d =
+          &background.pixels[(static_cast<size_t>(top + y) * background.width + left + x) * 4];
+      const double a = s[3] / 255.0;
+      uint32_t word = 0;
+      for (int c = 0; c < 3; ++c)
+        word = (word << 8) | static_cast<uint32_t>(std::lround(s[c] * a + d[c] * (1.0 - a)));
+      out.push_back(word);
+    }
+  }
+  return out;
+}
+
+// The parts of Varnok's panel the window tests click and look at.
+struct PanelSpot {
+  const char* image;
+  int frames;
+  int left, top, width, height;
+};
+constexpr PanelSpot kBrightBButton = {"switch.png", 2, 611, 188, 15, 18};
+constexpr PanelSpot kBrightBLight = {"redled.png", 2, 611, 168, 16, 16};
+constexpr int kBrightBParam = 19;
+constexpr int kMidAParam = 6;
+// Inside "Mid A" and no other control.
+constexpr int kMidAX = 404;
+constexpr int kMidAY = 246;
+
+inline std::vector<uint32_t> ExpectedSpot(const PanelSpot& spot, int frame) {
+  const std::string dir = VARNOK_IMAGE_DIR;
+  return ExpectedOverBackground(ReadPng(dir + "/background.png"), ReadPng(dir + "/" + spot.image),
+                                spot.frames, frame, spot.left, spot.top);
+}
+
+// A plug-in of one parameter whose editor finds none of its images: the
+// background and a knob that load nothing. The editor must still open.
+class PlugWithoutImages : public IPlugBase {
+ public:
+  PlugWithoutImages()
+      : IPlugBase(1, "1-1 2-2", 1, "Bare", "", "Ostrel plugins", 0x10000, 1, 2, 0, false, false, false) {
+    GetParam(0)->DefineDouble("Level", 0.5, 0.0, 1.0, 0.001, "");
+    auto* editor = new EditorWindow(this, 200, 100, 0);
+    editor->AttachBackgroundBitmap(100, "resources/img/background.png");
+    const BitmapStrip knob = editor->LoadBitmapStrip(101, "resources/img/knob.png", 151);
+    editor->AddControl(new IKnobMultiControl(this, StripRect(10, 10, knob), 0,
+                                             BlendSpec(BlendSpec::kAlpha, 1.0), knob));
+    AttachEditor(editor);
+  }
+  EditorWindow& Editor() { return *static_cast<EditorWindow*>(GetEditor()); }
+};
+// What the editor shows where no image covers the panel.
+constexpr uint32_t kUncoveredColour = 0x202020;
