@@ -6,7 +6,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   libpng-dev zlib1g-dev libsndfile1-dev libx11-dev libxtst-dev
   g++-mingw-w64-x86-64 wine64 dpkg-dev
-  xvfb x11-apps xdotool imagemagick
+  xvfb
   python3 python3-pil python3-cairo fonts-dejavu-core
 )
 missing=()
