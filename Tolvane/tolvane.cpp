@@ -58,12 +58,8 @@ Tolvane::Tolvane(vst2::HostCallback host)
   // Only the triode stages and drive networks take circuit values here; the
   // filters and tone stacks get their first design from the reset that
   // resetPending forces before the first frame.
-  leftChain.Setup(oversampling * hostRate);
-  rightChain.Setup(oversampling * hostRate);
-  ampdsp::LoadResamplerCoefficients(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x,
-                                    leftDown8x);
-  ampdsp::LoadResamplerCoefficients(rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
-                                    rightDown8x);
+  setupRate = oversampling * hostRate;
+  SetUpDsp();
 
   DefineParameters(*this, kParameters);
   BuildEditor();
@@ -71,6 +67,24 @@ Tolvane::Tolvane(vst2::HostCallback host)
 }
 
 Tolvane::~Tolvane() = default;
+
+void Tolvane::SetUpDsp() {
+  leftChain = tolvane::AmpChain{};
+  rightChain = tolvane::AmpChain{};
+  leftChain.Setup(setupRate);
+  rightChain.Setup(setupRate);
+  ampdsp::LoadResamplerCoefficients(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x,
+                                    leftDown8x);
+  ampdsp::LoadResamplerCoefficients(rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
+                                    rightDown8x);
+}
+
+bool Tolvane::DspStateIsFinite() const {
+  return leftChain.StateIsFinite() && rightChain.StateIsFinite() &&
+         ampdsp::StatesFinite(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x, leftDown8x,
+                              rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
+                              rightDown8x);
+}
 
 void Tolvane::ApplyParamChange(int index) {
   ScopedLock lock(Mutex());
@@ -125,6 +139,14 @@ void Tolvane::ProcessAudio(double** inputs, double** outputs, int frames) {
                       : ProcessSide(x, rightChain, rightUp2x, rightUp4x, rightUp8x, rightDown2x,
                                     rightDown4x, rightDown8x);
         return (y * outputGain) * kOutputScale;
+      });
+  // A new set-up and a reset at the next frame: the instance then plays as a
+  // new one would.
+  ampdsp::SilenceAndClearIfNotFinite(
+      outputs, frames, [&] { return DspStateIsFinite(); },
+      [&] {
+        SetUpDsp();
+        resetPending = 1;
       });
 }
 

@@ -87,13 +87,8 @@ Varnok::Varnok(vst2::HostCallback host)
   hostRate = GetSampleRate();
   oversampling = 4;
   if (hostRate > kHighRateThreshold) oversampling = 2;
-
-  leftChain.Setup(oversampling * hostRate);
-  ampdsp::LoadResamplerCoefficients(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x,
-                                    leftDown8x);
-  rightChain.Setup(oversampling * hostRate);
-  ampdsp::LoadResamplerCoefficients(rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
-                                    rightDown8x);
+  setupRate = oversampling * hostRate;
+  SetUpDsp();
 
   DefineParameters(*this, kParameters);
   BuildEditor();
@@ -101,6 +96,24 @@ Varnok::Varnok(vst2::HostCallback host)
 }
 
 Varnok::~Varnok() = default;
+
+void Varnok::SetUpDsp() {
+  leftChain = AmpChain{};
+  leftChain.Setup(setupRate);
+  ampdsp::LoadResamplerCoefficients(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x,
+                                    leftDown8x);
+  rightChain = AmpChain{};
+  rightChain.Setup(setupRate);
+  ampdsp::LoadResamplerCoefficients(rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
+                                    rightDown8x);
+}
+
+bool Varnok::DspStateIsFinite() const {
+  return leftChain.StateIsFinite() && rightChain.StateIsFinite() &&
+         ampdsp::StatesFinite(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x, leftDown8x,
+                              rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
+                              rightDown8x);
+}
 
 // "Input" halved while "Clean/Crunch" reads clean: derived from the current
 // values of both parameters, so it never depends on how often or in which
@@ -195,6 +208,14 @@ void Varnok::ProcessAudio(double** inputs, double** outputs, int frames) {
                       : ProcessSide(x, rightChain, rightUp2x, rightUp4x, rightUp8x, rightDown2x,
                                     rightDown4x, rightDown8x);
         return (y * outputGain);
+      });
+  // A new set-up and a reset at the next frame: the instance then plays as a
+  // new one would.
+  ampdsp::SilenceAndClearIfNotFinite(
+      outputs, frames, [&] { return DspStateIsFinite(); },
+      [&] {
+        SetUpDsp();
+        resetPending = 1;
       });
 }
 
