@@ -28,6 +28,26 @@ constexpr ParameterDefinition kParameters[kTolvaneParamCount] = {
 constexpr int32_t kTolvaneId = vst2::FourCharCode('T', 'L', 'V', 'N');
 constexpr int32_t kOstrelMakerId = vst2::FourCharCode('O', 's', 'p', 'l');
 
+// Mono (left input only, the result on both outputs) and stereo.
+constexpr ChannelConfiguration kChannelConfigurations[] = {{1, 1}, {2, 2}};
+
+// Tolvane as hosts know it: version 1.0.0, no latency, an effect without MIDI
+// that announces no state chunk.
+PluginDescriptor TolvaneDescriptor() {
+  PluginDescriptor d;
+  d.effectName = "Tolvane";
+  d.productName = "";
+  d.vendor = "Ostrel plugins";
+  d.version = 0x10000;
+  d.uniqueId = kTolvaneId;
+  d.makerId = kOstrelMakerId;
+  d.paramCount = kTolvaneParamCount;
+  d.presetCount = 1;
+  d.channels = kChannelConfigurations;
+  d.channelCount = 2;
+  return d;
+}
+
 // Host rates from here on run at the lower factors (2 and 4).
 constexpr double kHighRateThreshold = 60000.0;
 
@@ -49,8 +69,7 @@ constexpr double kOutputScale = 2.0;
 }  // namespace
 
 Tolvane::Tolvane(vst2::HostCallback host)
-    : IPlugVST(host, kTolvaneParamCount, "1-1 2-2", 1, "Tolvane", "", "Ostrel plugins", 0x10000,
-               kTolvaneId, kOstrelMakerId, 0, false, false, false) {
+    : IPlugVST(host, TolvaneDescriptor()) {
   hostRate = GetSampleRate();
   oversampling = 4;
   if (hostRate > kHighRateThreshold) oversampling = 2;

@@ -56,6 +56,26 @@ constexpr int kLightOfParam[kVarnokParamCount] = {
 constexpr int32_t kVarnokId = vst2::FourCharCode('V', 'R', 'N', 'K');
 constexpr int32_t kOstrelMakerId = vst2::FourCharCode('O', 's', 'p', 'l');
 
+// Mono (left input only, the result on both outputs) and stereo.
+constexpr ChannelConfiguration kChannelConfigurations[] = {{1, 1}, {2, 2}};
+
+// Varnok as hosts know it: version 1.0.0, no latency, an effect without MIDI
+// that announces no state chunk.
+PluginDescriptor VarnokDescriptor() {
+  PluginDescriptor d;
+  d.effectName = "Varnok";
+  d.productName = "";
+  d.vendor = "Ostrel plugins";
+  d.version = 0x10000;
+  d.uniqueId = kVarnokId;
+  d.makerId = kOstrelMakerId;
+  d.paramCount = kVarnokParamCount;
+  d.presetCount = 1;
+  d.channels = kChannelConfigurations;
+  d.channelCount = 2;
+  return d;
+}
+
 // Host rates from here on run at the lower factors (2 and 4).
 constexpr double kHighRateThreshold = 60000.0;
 
@@ -82,8 +102,7 @@ constexpr double kCleanInputScale = 0.5;
 }  // namespace
 
 Varnok::Varnok(vst2::HostCallback host)
-    : IPlugVST(host, kVarnokParamCount, "1-1 2-2", 1, "Varnok", "", "Ostrel plugins", 0x10000,
-               kVarnokId, kOstrelMakerId, 0, false, false, false) {
+    : IPlugVST(host, VarnokDescriptor()) {
   hostRate = GetSampleRate();
   oversampling = 4;
   if (hostRate > kHighRateThreshold) oversampling = 2;

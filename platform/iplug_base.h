@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/instance_mutex.h"
+#include "platform/plugin_descriptor.h"
 #include "platform/plugin_parameter.h"
 #include "platform/state_chunk.h"
 
@@ -26,12 +27,9 @@ class IPlugBase {
   static constexpr double kMinSampleRate = 8000.0;
   static constexpr double kMaxSampleRate = 768000.0;
 
-  // Construction thread. Identity in this order; the plug-ins pass 0 for any
-  // argument the platform adds later. channelIO lists the channel
-  // configurations as "in-out" pairs separated by blanks ("1-1 2-2").
-  IPlugBase(int paramCount, const char* channelIO, int presetCount, const char* effectName,
-            const char* productName, const char* makerName, int version, int32_t uniqueId,
-            int32_t makerId, int latency, bool midiIn, bool stateChunks, bool instrument);
+  // Construction thread. The identity and shape of the plug-in; the
+  // descriptor's strings and channel list are copied.
+  explicit IPlugBase(const PluginDescriptor& descriptor);
 
   // The first four virtual operations, in this order; plug-ins override them.
   virtual ~IPlugBase();
