@@ -1,3 +1,4 @@
+// Tolvane's amp chain: the circuit values of its stages, set-up and reset.
 #include "Tolvane/amp_chain.h"
 
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// The Tolvane plug-in: its identity, parameters and the reset, parameter and audio hooks.
 #include "Tolvane/tolvane.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Varnok's amp chain: set-up, rate changes and the designs of its filters.
 #include "Varnok/amp_chain.h"
 
 #include "ampdsp/triode_tables.h"

@@ -1,3 +1,4 @@
+// The Varnok plug-in: its identity, parameters and the reset, parameter and audio hooks.
 #include "Varnok/varnok.h"
 
 #include <cmath>

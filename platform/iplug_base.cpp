@@ -1,3 +1,4 @@
+// The plug-in side of the platform: parameters, presets, state and the host road.
 #include "platform/iplug_base.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The VST 2.4 wrapper: the effect record, its dispatcher and the process callbacks.
 #include "platform/iplug_vst.h"
 
 #include <algorithm>

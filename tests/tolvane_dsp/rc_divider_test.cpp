@@ -1,3 +1,4 @@
+// Tests of the RC divider design.
 #include "Tolvane/dsp/rc_divider.h"
 
 #include <gtest/gtest.h>

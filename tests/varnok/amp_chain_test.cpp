@@ -1,3 +1,4 @@
+// Tests of Varnok's amp chain: the designs and circuit values of its blocks.
 #include "Varnok/amp_chain.h"
 
 #include <gtest/gtest.h>
