@@ -7,10 +7,12 @@
 #include "platform/instance_mutex.h"
 #include "platform/parameter_table.h"
 
+using namespace tolvane;
+
 namespace {
 
 // "Mono/Stereo" and "Oversampling" default to 1: mono and the lower factor.
-constexpr ParameterDefinition kParameters[kTolvaneParamCount] = {
+constexpr ParameterDefinition kParameters[kParamCount] = {
     {"Input", false, 1.0, 0.0, 2.0},
     {"Channel", true, 0.0, 0.0, 1.0},
     {"Drive", false, 0.5, 0.0, 1.0},
@@ -42,7 +44,7 @@ PluginDescriptor TolvaneDescriptor() {
   d.version = 0x10000;
   d.uniqueId = kTolvaneId;
   d.makerId = kOstrelMakerId;
-  d.paramCount = kTolvaneParamCount;
+  d.paramCount = kParamCount;
   d.presetCount = 1;
   d.channels = kChannelConfigurations;
   d.channelCount = 2;
@@ -108,7 +110,7 @@ bool Tolvane::DspStateIsFinite() const {
 
 void Tolvane::ApplyParamChange(int index) {
   ScopedLock lock(Mutex());
-  if (index < 0 || index >= kTolvaneParamCount) return;
+  if (index < 0 || index >= kParamCount) return;
   const double v = GetParam(index)->Value();
 
   switch (index) {

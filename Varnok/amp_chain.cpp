@@ -3,6 +3,8 @@
 
 #include "ampdsp/triode_tables.h"
 
+namespace varnok {
+
 namespace {
 
 using ampdsp::Biquad;
@@ -79,3 +81,5 @@ bool AmpChain::StateIsFinite() const {
                               toneStackFocusA, toneStackOpenB, toneStackFocusB, triodeB1, triodeB2,
                               triodeB3, triodeB4, triodeA1, triodeA2, triodeA3, outputHighpass);
 }
+
+}  // namespace varnok

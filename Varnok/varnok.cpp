@@ -7,9 +7,11 @@
 #include "platform/instance_mutex.h"
 #include "platform/parameter_table.h"
 
+using namespace varnok;
+
 namespace {
 
-constexpr ParameterDefinition kParameters[kVarnokParamCount] = {
+constexpr ParameterDefinition kParameters[kParamCount] = {
     {"Input", false, 1.0, 0.0, 2.0},
     {"Channel", true, 0.0, 0.0, 1.0},
     {"Clean/Crunch", true, 0.0, 0.0, 1.0},
@@ -36,7 +38,7 @@ constexpr ParameterDefinition kParameters[kVarnokParamCount] = {
 };
 
 // The light slot of each parameter, or -1 for a parameter without a light.
-constexpr int kLightOfParam[kVarnokParamCount] = {
+constexpr int kLightOfParam[kParamCount] = {
     -1,                // Input
     kLightChannel,     // Channel
     kLightCleanCrunch, // Clean/Crunch
@@ -70,7 +72,7 @@ PluginDescriptor VarnokDescriptor() {
   d.version = 0x10000;
   d.uniqueId = kVarnokId;
   d.makerId = kOstrelMakerId;
-  d.paramCount = kVarnokParamCount;
+  d.paramCount = kParamCount;
   d.presetCount = 1;
   d.channels = kChannelConfigurations;
   d.channelCount = 2;
@@ -145,7 +147,7 @@ void Varnok::UpdateInputGain() {
 
 void Varnok::ApplyParamChange(int index) {
   ScopedLock lock(Mutex());
-  if (index < 0 || index >= kVarnokParamCount) return;
+  if (index < 0 || index >= kParamCount) return;
   const double v = GetParam(index)->Value();
 
   switch (index) {

@@ -7,6 +7,8 @@
 
 #include "tests/support/biquad_response.h"
 
+using varnok::AmpChain;
+
 namespace {
 
 using ampdsp::Biquad;

@@ -18,6 +18,8 @@
 #include "platform/plugin_entry.h"
 #include "tests/support/plugin_checks.h"
 
+using namespace varnok;
+
 // ---- Direct access to the instance's fields ---------------------------------
 
 struct VarnokProbe {
