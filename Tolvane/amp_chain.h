@@ -14,6 +14,7 @@
 
 #include "Tolvane/dsp/drive_network.h"
 #include "Tolvane/dsp/power_amp_curve.h"
+#include "Tolvane/dsp/rc_divider.h"
 #include "ampdsp/biquad.h"
 #include "ampdsp/tone_stack.h"
 #include "ampdsp/triode_stage.h"
@@ -50,6 +51,10 @@ struct AmpChain {
   // the triode stages take the processing rate and keep their operating
   // points and running values; the power-amp curve is cleared.
   void Reset(double rate, double designRate);
+
+  // Any thread that may read the chain. True when the running state of every
+  // block is finite.
+  bool StateIsFinite() const;
 
  private:
   void SetupDriveNetwork(double rate);

@@ -10,8 +10,10 @@
 #include "ampdsp/half_band.h"
 #include "platform/iplug_vst.h"
 
+namespace tolvane {
+
 // Parameter indices, in the order the host lists them.
-enum TolvaneParam : int {
+enum Param : int {
   kInput = 0,
   kChannel,
   kDrive,
@@ -25,8 +27,10 @@ enum TolvaneParam : int {
   kMonoStereo,
   kOversampling,
   kBoost,
-  kTolvaneParamCount
+  kParamCount
 };
+
+}  // namespace tolvane
 
 class Tolvane : public IPlugVST {
  public:
@@ -49,6 +53,15 @@ class Tolvane : public IPlugVST {
   // The editor and its controls. Defined with the editor layout in
   // tolvane_editor.cpp.
   void BuildEditor();
+
+  // Construction, and the audio thread after a block that broke the DSP
+  // state. Every DSP block as a new instance has it: both chains set up for
+  // setupRate (their filters undesigned until the next reset), the resampler
+  // stages cleared with their coefficient sets.
+  void SetUpDsp();
+  // Audio thread, instance mutex held. True when every chain and resampler
+  // stage holds a finite state.
+  bool DspStateIsFinite() const;
 
   // Two consecutive samples at the processing rate, in time order, through
   // the selected preamp channel of one chain; both replaced by its output.
@@ -81,6 +94,9 @@ class Tolvane : public IPlugVST {
   double samplePeriod = 0.0;
   double processingRate = 0.0;
   double hostRate = 0.0;
+  // The processing rate of the construction-time set-up (the platform's rate
+  // before any announcement, times the factor).
+  double setupRate = 0.0;
   tolvane::AmpChain leftChain = {};
   tolvane::AmpChain rightChain = {};
   ampdsp::Upsampler2x<12> leftUp2x;

@@ -8,6 +8,8 @@
 #include "platform/editor/editor_window.h"
 #include "platform/plugin_entry.h"
 
+using namespace tolvane;
+
 namespace {
 
 constexpr int kEditorWidth = 800;

@@ -15,6 +15,8 @@
 #include "ampdsp/triode_stage.h"
 
 // Circuit values of one triode stage that differ from stage to stage.
+namespace varnok {
+
 struct TriodeStageCircuit {
   double cathodeResistor;    // ohms
   double cathodeCapacitor;   // farads
@@ -99,6 +101,12 @@ struct AmpChain {
   // every usual host rate), which clears its state.
   void SetRate(double rate, double designRate);
 
+  // Any thread that may read the chain. True when the running state of every
+  // block is finite.
+  bool StateIsFinite() const;
+
  private:
   void DesignFilters(double rate);
 };
+
+}  // namespace varnok

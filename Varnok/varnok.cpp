@@ -1,3 +1,4 @@
+// The Varnok plug-in: its identity, parameters and the reset, parameter and audio hooks.
 #include "Varnok/varnok.h"
 
 #include <cmath>
@@ -6,9 +7,11 @@
 #include "platform/instance_mutex.h"
 #include "platform/parameter_table.h"
 
+using namespace varnok;
+
 namespace {
 
-constexpr ParameterDefinition kParameters[kVarnokParamCount] = {
+constexpr ParameterDefinition kParameters[kParamCount] = {
     {"Input", false, 1.0, 0.0, 2.0},
     {"Channel", true, 0.0, 0.0, 1.0},
     {"Clean/Crunch", true, 0.0, 0.0, 1.0},
@@ -35,7 +38,7 @@ constexpr ParameterDefinition kParameters[kVarnokParamCount] = {
 };
 
 // The light slot of each parameter, or -1 for a parameter without a light.
-constexpr int kLightOfParam[kVarnokParamCount] = {
+constexpr int kLightOfParam[kParamCount] = {
     -1,                // Input
     kLightChannel,     // Channel
     kLightCleanCrunch, // Clean/Crunch
@@ -55,6 +58,26 @@ constexpr int kLightOfParam[kVarnokParamCount] = {
 
 constexpr int32_t kVarnokId = vst2::FourCharCode('V', 'R', 'N', 'K');
 constexpr int32_t kOstrelMakerId = vst2::FourCharCode('O', 's', 'p', 'l');
+
+// Mono (left input only, the result on both outputs) and stereo.
+constexpr ChannelConfiguration kChannelConfigurations[] = {{1, 1}, {2, 2}};
+
+// Varnok as hosts know it: version 1.0.0, no latency, an effect without MIDI
+// that announces no state chunk.
+PluginDescriptor VarnokDescriptor() {
+  PluginDescriptor d;
+  d.effectName = "Varnok";
+  d.productName = "";
+  d.vendor = "Ostrel plugins";
+  d.version = 0x10000;
+  d.uniqueId = kVarnokId;
+  d.makerId = kOstrelMakerId;
+  d.paramCount = kParamCount;
+  d.presetCount = 1;
+  d.channels = kChannelConfigurations;
+  d.channelCount = 2;
+  return d;
+}
 
 // Host rates from here on run at the lower factors (2 and 4).
 constexpr double kHighRateThreshold = 60000.0;
@@ -82,18 +105,12 @@ constexpr double kCleanInputScale = 0.5;
 }  // namespace
 
 Varnok::Varnok(vst2::HostCallback host)
-    : IPlugVST(host, kVarnokParamCount, "1-1 2-2", 1, "Varnok", "", "Ostrel plugins", 0x10000,
-               kVarnokId, kOstrelMakerId, 0, false, false, false) {
+    : IPlugVST(host, VarnokDescriptor()) {
   hostRate = GetSampleRate();
   oversampling = 4;
   if (hostRate > kHighRateThreshold) oversampling = 2;
-
-  leftChain.Setup(oversampling * hostRate);
-  ampdsp::LoadResamplerCoefficients(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x,
-                                    leftDown8x);
-  rightChain.Setup(oversampling * hostRate);
-  ampdsp::LoadResamplerCoefficients(rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
-                                    rightDown8x);
+  setupRate = oversampling * hostRate;
+  SetUpDsp();
 
   DefineParameters(*this, kParameters);
   BuildEditor();
@@ -101,6 +118,24 @@ Varnok::Varnok(vst2::HostCallback host)
 }
 
 Varnok::~Varnok() = default;
+
+void Varnok::SetUpDsp() {
+  leftChain = AmpChain{};
+  leftChain.Setup(setupRate);
+  ampdsp::LoadResamplerCoefficients(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x,
+                                    leftDown8x);
+  rightChain = AmpChain{};
+  rightChain.Setup(setupRate);
+  ampdsp::LoadResamplerCoefficients(rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
+                                    rightDown8x);
+}
+
+bool Varnok::DspStateIsFinite() const {
+  return leftChain.StateIsFinite() && rightChain.StateIsFinite() &&
+         ampdsp::StatesFinite(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x, leftDown8x,
+                              rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
+                              rightDown8x);
+}
 
 // "Input" halved while "Clean/Crunch" reads clean: derived from the current
 // values of both parameters, so it never depends on how often or in which
@@ -112,7 +147,7 @@ void Varnok::UpdateInputGain() {
 
 void Varnok::ApplyParamChange(int index) {
   ScopedLock lock(Mutex());
-  if (index < 0 || index >= kVarnokParamCount) return;
+  if (index < 0 || index >= kParamCount) return;
   const double v = GetParam(index)->Value();
 
   switch (index) {
@@ -195,6 +230,14 @@ void Varnok::ProcessAudio(double** inputs, double** outputs, int frames) {
                       : ProcessSide(x, rightChain, rightUp2x, rightUp4x, rightUp8x, rightDown2x,
                                     rightDown4x, rightDown8x);
         return (y * outputGain);
+      });
+  // A new set-up and a reset at the next frame: the instance then plays as a
+  // new one would.
+  ampdsp::SilenceAndClearIfNotFinite(
+      outputs, frames, [&] { return DspStateIsFinite(); },
+      [&] {
+        SetUpDsp();
+        resetPending = 1;
       });
 }
 

@@ -9,8 +9,10 @@
 #include "ampdsp/half_band.h"
 #include "platform/iplug_vst.h"
 
+namespace varnok {
+
 // Parameter indices, in the order the host lists them.
-enum VarnokParam : int {
+enum Param : int {
   kInput = 0,
   kChannel,
   kCleanCrunch,
@@ -34,11 +36,11 @@ enum VarnokParam : int {
   kOutput,
   kOversampling,
   kMonoStereo,
-  kVarnokParamCount
+  kParamCount
 };
 
 // Slots of ledControls: the indicator light of each switch parameter.
-enum VarnokLight : int {
+enum Light : int {
   kLightChannel = 0,
   kLightCleanCrunch,
   kLightRhythmLead,
@@ -50,8 +52,10 @@ enum VarnokLight : int {
   kLightBottomB,
   kLightOpenFocusB,
   kLightBrightB,
-  kVarnokLightCount
+  kLightCount
 };
+
+}  // namespace varnok
 
 class Varnok : public IPlugVST {
  public:
@@ -78,17 +82,25 @@ class Varnok : public IPlugVST {
   // ledControls its value; defined with the editor layout.
   void PushLight(int slot, double value);
 
+  // Construction, and the audio thread after a block that broke the DSP
+  // state. Every DSP block as a new instance has it: both chains set up for
+  // setupRate, the resampler stages cleared with their coefficient sets.
+  void SetUpDsp();
+  // Audio thread, instance mutex held. True when every chain and resampler
+  // stage holds a finite state.
+  bool DspStateIsFinite() const;
+
   void UpdateInputGain();
   // Two consecutive samples at the processing rate through one chain, in
   // time order; both replaced by the chain's output.
-  void ProcessChainPair(AmpChain& chain, double& x0, double& x1);
+  void ProcessChainPair(varnok::AmpChain& chain, double& x0, double& x1);
   // One host-rate sample of one side through its resampler cascade and chain.
-  double ProcessSide(double x, AmpChain& chain, ampdsp::Upsampler2x<12>& up2x,
+  double ProcessSide(double x, varnok::AmpChain& chain, ampdsp::Upsampler2x<12>& up2x,
                      ampdsp::Upsampler2x<4>& up4x, ampdsp::Upsampler2x<4>& up8x,
                      ampdsp::Downsampler2x<12>& down2x, ampdsp::Downsampler2x<4>& down4x,
                      ampdsp::Downsampler2x<4>& down8x);
 
-  int32_t ledControls[kVarnokLightCount] = {};
+  int32_t ledControls[varnok::kLightCount] = {};
   int32_t oversampling = 4;
   int32_t resetPending = 1;
   int32_t stereo = 0;
@@ -122,14 +134,17 @@ class Varnok : public IPlugVST {
   int32_t bottomB = 0;
   int32_t brightB = 0;
   double trim = 0.005;
-  AmpChain leftChain;
+  // The processing rate of the construction-time set-up (the platform's rate
+  // before any announcement, times the factor).
+  double setupRate = 0.0;
+  varnok::AmpChain leftChain;
   ampdsp::Upsampler2x<12> leftUp2x;
   ampdsp::Upsampler2x<4> leftUp4x;
   ampdsp::Upsampler2x<4> leftUp8x;
   ampdsp::Downsampler2x<12> leftDown2x;
   ampdsp::Downsampler2x<4> leftDown4x;
   ampdsp::Downsampler2x<4> leftDown8x;
-  AmpChain rightChain;
+  varnok::AmpChain rightChain;
   ampdsp::Upsampler2x<12> rightUp2x;
   ampdsp::Upsampler2x<4> rightUp4x;
   ampdsp::Upsampler2x<4> rightUp8x;

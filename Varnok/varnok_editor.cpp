@@ -8,6 +8,8 @@
 #include "platform/editor/editor_window.h"
 #include "platform/plugin_entry.h"
 
+using namespace varnok;
+
 namespace {
 
 constexpr int kEditorWidth = 800;
@@ -87,6 +89,6 @@ void Varnok::BuildEditor() {
 }
 
 void Varnok::PushLight(int slot, double value) {
-  if (slot < 0 || slot >= kVarnokLightCount) return;
+  if (slot < 0 || slot >= kLightCount) return;
   if (EditorView* editor = GetEditor()) editor->PushControlValue(ledControls[slot], value);
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "ampdsp/finite_state.h"
+
 namespace ampdsp {
 
 // Frequency warping shared by every biquad-type design: tan(pi f / rate),
@@ -48,12 +50,6 @@ struct Biquad {
   static void DesignLowShelf(Biquad& section, double f, double Q, double g, double rate);
   static void DesignPeaking(Biquad& section, double f, double Q, double g, double rate);
 
-  // First-order divider: a node fed through a series resistor bridged by a
-  // capacitor and loaded by a resistor to ground. Only Tolvane uses it, and it
-  // is defined in Tolvane's sources (Tolvane/dsp/rc_divider.cpp).
-  static void DesignRcDivider(Biquad& section, double groundResistor, double seriesResistor,
-                              double capacitance, double rate);
-
   void Process(double& sample) {
     sample = DirectFormStep(sample, b0, b1, b2, a1, a2, invA0, x1, x2, y1, y2);
   }
@@ -72,6 +68,8 @@ struct Biquad {
     b1 = 2.0 * (g * K2 - 1.0);
     b2 = 1.0 - sqrtTwoG * K + g * K2;
   }
+
+  bool StateIsFinite() const { return AllFinite(x1, x2, y1, y2); }
 
   void ClearState() {
     x1 = 0.0;
@@ -185,6 +183,8 @@ struct OnePoleLowpass {
     y1 = y;
     sample = y;
   }
+
+  bool StateIsFinite() const { return AllFinite(y1); }
 };
 
 // First-order high-pass with time constant a s seconds, set up like
@@ -208,6 +208,8 @@ struct OnePoleHighpass {
     x1 = x;
     sample = y;
   }
+
+  bool StateIsFinite() const { return AllFinite(y1, x1); }
 };
 
 }  // namespace ampdsp

@@ -3,19 +3,28 @@
 // 4-coefficient stages, run in the same order by both plug-ins.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "ampdsp/finite_state.h"
 #include "ampdsp/half_band.h"
 #include "ampdsp/half_band_coefficients.h"
 
 namespace ampdsp {
 
-// Construction: the 12-coefficient set into the outer (2x) stages, the
+// Construction, and recovery from a broken state: every stage's history
+// cleared, the 12-coefficient set into the outer (2x) stages, the
 // 4-coefficient set into the inner (4x, 8x) ones.
 inline void LoadResamplerCoefficients(Upsampler2x<12>& up2x, Upsampler2x<4>& up4x,
                                       Upsampler2x<4>& up8x, Downsampler2x<12>& down2x,
                                       Downsampler2x<4>& down4x, Downsampler2x<4>& down8x) {
+  up2x = {};
+  up4x = {};
+  up8x = {};
+  down2x = {};
+  down4x = {};
+  down8x = {};
   up2x.LoadCoefficients(HalfBandCoefficients12);
   down2x.LoadCoefficients(HalfBandCoefficients12);
   up4x.LoadCoefficients(HalfBandCoefficients4);
@@ -88,6 +97,23 @@ void ProcessFrames(double** inputs, double** outputs, int frames, const double& 
       outputs[1][i] = side(1, inputs[1][i] * inputGain + d);
     }
   }
+}
+
+// After a block from ProcessFrames: when an output sample or the DSP state is
+// not finite (an overflow inside the chain, say), clear() puts every DSP block
+// back as a new instance has it and the block's outputs become silence, so
+// that the next block plays normally. Runs once per block, outside the
+// per-sample path.
+template <typename StateIsFinite, typename Clear>
+void SilenceAndClearIfNotFinite(double** outputs, int frames, StateIsFinite&& stateIsFinite,
+                                Clear&& clear) {
+  if (frames <= 0) return;
+  if (SamplesFinite(outputs[0], frames) && SamplesFinite(outputs[1], frames) && stateIsFinite()) {
+    return;
+  }
+  clear();
+  std::fill(outputs[0], outputs[0] + frames, 0.0);
+  std::fill(outputs[1], outputs[1] + frames, 0.0);
 }
 
 }  // namespace ampdsp

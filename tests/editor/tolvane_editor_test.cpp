@@ -10,6 +10,8 @@
 #include "Tolvane/tolvane.h"
 #include "tests/editor/panel_test_support.h"
 
+using namespace tolvane;
+
 // What the switches reach inside the plug-in.
 struct TolvaneProbe {
   static int32_t Channel(const Tolvane& plug) { return plug.channel; }
@@ -240,8 +242,8 @@ TEST(TolvaneEditorTest, EachKnobDragsItsOwnParameter) {
     SCOPED_TRACE("knob " + std::to_string(control) + ", parameter " + std::to_string(param));
     const double range = param == kInput ? 2.0 : 1.0;
     const PixelRect at = Centre(kPanel[control].rect);
-    std::vector<double> before(kTolvaneParamCount);
-    for (int p = 0; p < kTolvaneParamCount; ++p) before[p] = host.Value(p);
+    std::vector<double> before(kParamCount);
+    for (int p = 0; p < kParamCount; ++p) before[p] = host.Value(p);
 
     editor.OnMouseDown(at.left, at.top, MouseButton::kLeft, {}, false);
     editor.OnMouseMove(at.left, at.top - 20, {});
@@ -249,7 +251,7 @@ TEST(TolvaneEditorTest, EachKnobDragsItsOwnParameter) {
     editor.OnMouseUp(at.left, at.top - 41, MouseButton::kLeft, {});
     EXPECT_NEAR(host.Value(param), 0.75 * range, 1e-9);
     EXPECT_EQ(host.Frame(control), 113);
-    for (int p = 0; p < kTolvaneParamCount; ++p) {
+    for (int p = 0; p < kParamCount; ++p) {
       if (p == param) continue;
       EXPECT_EQ(host.Value(p), before[p]) << "parameter " << p << " moved too";
     }

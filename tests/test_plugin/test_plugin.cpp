@@ -43,12 +43,26 @@ void __freeres();
 }
 __attribute__((destructor)) static void ReleaseRuntimePool() { __gnu_cxx::__freeres(); }
 
+constexpr ChannelConfiguration kChannelConfigurations[] = {{1, 1}, {2, 2}};
+
+PluginDescriptor TestPluginDescriptor() {
+  PluginDescriptor d;
+  d.effectName = "Test Gain";
+  d.productName = "Platform test";
+  d.vendor = "Ostrel plugins";
+  d.version = kTestPluginVersion;
+  d.uniqueId = kTestPluginId;
+  d.makerId = vst2::FourCharCode('O', 's', 'p', 'l');
+  d.paramCount = kTestParamCount;
+  d.presetCount = kTestPluginPresets;
+  d.channels = kChannelConfigurations;
+  d.channelCount = 2;
+  return d;
+}
+
 class TestPlugin : public IPlugVST {
  public:
-  explicit TestPlugin(vst2::HostCallback host)
-      : IPlugVST(host, kTestParamCount, "1-1 2-2", kTestPluginPresets, "Test Gain",
-                 "Platform test", "Ostrel plugins", kTestPluginVersion, kTestPluginId,
-                 vst2::FourCharCode('O', 's', 'p', 'l'), 0, false, false, false) {
+  explicit TestPlugin(vst2::HostCallback host) : IPlugVST(host, TestPluginDescriptor()) {
     GetParam(kParamGain)->DefineDouble("Gain", 1.0, 0.0, 2.0, 0.001, "");
     GetParam(kParamMute)->DefineInteger("Mute", 0, 0, 1, "");
     GetParam(kParamSteps)->DefineInteger("Steps", 2, 0, 4, "");
