@@ -1,3 +1,4 @@
+// The fuzz targets' host side: loading the library, instances, readings and checks.
 #include "fuzz/fuzz_host.h"
 
 #include <algorithm>
