@@ -254,8 +254,8 @@ void Process(Instance& plug, HostState& host, InputReader& input, int path) {
   const uint8_t layout = input.U8();
   const uint8_t amplitude = input.U8();
 
-  // Up to twice the announced block, the longest a careless host sends; far
-  // beyond the platform's buffers only when the host announced that much.
+  // Up to twice the announced block, as a careless host sends them, and at
+  // most 8192 frames so that an input stays quick.
   const int limit = std::min(2 * std::min(host.announcedBlock, 1 << 20), 8192);
   int frames;
   if (lengthSelector == 255) {
