@@ -85,10 +85,11 @@ void Varnok::BuildEditor() {
   ledControls[kLightOversampling] = AddLight(*editor, this, twoColourLight, 708, 231);
   ledControls[kLightMonoStereo] = AddLight(*editor, this, twoColourLight, 708, 170);
 
+  panel = editor.get();
   AttachEditor(editor.release());
 }
 
 void Varnok::PushLight(int slot, double value) {
   if (slot < 0 || slot >= kLightCount) return;
-  if (EditorView* editor = GetEditor()) editor->PushControlValue(ledControls[slot], value);
+  if (panel != nullptr) panel->PushControlValue(ledControls[slot], value);
 }
