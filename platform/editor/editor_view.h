@@ -51,9 +51,15 @@ class EditorView : public IEditor {
   // strip of `frames` frames. A missing or undecodable image gives a strip
   // without image, 0 x 0, that draws nothing.
   BitmapStrip LoadBitmapStrip(int number, const char* sourceFileName, int frames);
+  BitmapStrip LoadBitmapStrip(const EditorImage& image) {
+    return LoadBitmapStrip(image.number, image.sourceFile, image.frames);
+  }
   // Construction thread. Loads the image as one frame and puts an IBitmapControl
   // without parameter, drawn by plain copy, at the front of the control list.
   void AttachBackgroundBitmap(int number, const char* sourceFileName);
+  void AttachBackgroundBitmap(const EditorImage& image) {
+    AttachBackgroundBitmap(image.number, image.sourceFile);
+  }
   // Construction thread. Takes ownership; returns the control's index, the
   // number of controls before it. A null control is not added and gives -1.
   int AddControl(IControl* control);
