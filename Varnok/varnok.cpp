@@ -202,7 +202,7 @@ void Varnok::ApplyParamChange(int index) {
   // Without an attached editor the lights are skipped; the fields above are
   // stored all the same.
   const int light = kLightOfParam[index];
-  if (light >= 0 && GetEditor() != nullptr) PushLight(light, v >= 0.5 ? 1.0 : 0.0);
+  if (light >= 0 && panel != nullptr) PushLight(light, v >= 0.5 ? 1.0 : 0.0);
 }
 
 void Varnok::ResetDsp() {

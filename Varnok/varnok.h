@@ -57,6 +57,8 @@ enum Light : int {
 
 }  // namespace varnok
 
+class EditorView;
+
 class Varnok : public IPlugVST {
  public:
   // Construction thread, under the library's creation lock.
@@ -137,6 +139,8 @@ class Varnok : public IPlugVST {
   // The processing rate of the construction-time set-up (the platform's rate
   // before any announcement, times the factor).
   double setupRate = 0.0;
+  // The editor, owned by the platform once attached; null without one.
+  EditorView* panel = nullptr;
   varnok::AmpChain leftChain;
   ampdsp::Upsampler2x<12> leftUp2x;
   ampdsp::Upsampler2x<4> leftUp4x;

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/editor/editor_view.h"
-
 namespace {
 
 // Channel counts above this are not taken from a configuration.
@@ -59,7 +57,7 @@ const PluginParameter* IPlugBase::GetParam(int index) const {
   return index >= 0 && index < ParamCount() ? &params_[static_cast<size_t>(index)] : nullptr;
 }
 
-void IPlugBase::AttachEditor(EditorView* editor) {
+void IPlugBase::AttachEditor(IEditor* editor) {
   ScopedLock lock(mutex_);
   editor_.reset(editor);
   if (!editor_) return;

@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/editor_interface.h"
 #include "platform/instance_mutex.h"
 #include "platform/plugin_descriptor.h"
 #include "platform/plugin_parameter.h"
 #include "platform/state_chunk.h"
-
-class EditorView;
 
 class IPlugBase {
  public:
@@ -61,9 +60,9 @@ class IPlugBase {
 
   // Construction thread. Takes ownership; pushes every parameter's normalized
   // value to its controls and marks the effect as having an editor.
-  void AttachEditor(EditorView* editor);
+  void AttachEditor(IEditor* editor);
   // Any thread. Null until AttachEditor.
-  EditorView* GetEditor() const { return editor_.get(); }
+  IEditor* GetEditor() const { return editor_.get(); }
 
   // Construction thread. The first count uninitialised presets get this name
   // and the current parameter values.
@@ -168,5 +167,5 @@ class IPlugBase {
   int numOutputs_ = 0;
   bool monoCapable_ = false;
 
-  std::unique_ptr<EditorView> editor_;
+  std::unique_ptr<IEditor> editor_;
 };

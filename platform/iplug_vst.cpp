@@ -9,7 +9,6 @@
 #include <new>
 #include <string>
 
-#include "platform/editor/editor_view.h"
 #include "platform/flush_denormals.h"
 
 namespace {
@@ -183,7 +182,7 @@ intptr_t IPlugVST::DispatcherCallback(vst2::Effect* effect, int32_t opcode, int3
   if (opcode == vst2::effClose) {
     // An editor still open closes, and its own threads end, before anything
     // of the instance is destroyed.
-    if (EditorView* editor = plug->GetEditor()) editor->Shutdown();
+    if (IEditor* editor = plug->GetEditor()) editor->Shutdown();
     // Wait for any call still inside the instance, then destroy it without the mutex.
     { ScopedLock lock(plug->Mutex()); }
     delete plug;
@@ -201,7 +200,7 @@ intptr_t IPlugVST::DispatcherCallback(vst2::Effect* effect, int32_t opcode, int3
 
 intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   using namespace vst2;
-  EditorView* editor = GetEditor();
+  IEditor* editor = GetEditor();
   const PluginParameter* param = GetParam(index);
   switch (opcode) {
     case effOpen:

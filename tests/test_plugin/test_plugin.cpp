@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/editor/editor_view.h"
+#include "platform/editor_interface.h"
 #include "platform/plugin_entry.h"
 #include "tests/test_plugin/test_plugin_events.h"
 
@@ -138,13 +138,16 @@ class TestPlugin : public IPlugVST {
   // An editor without a window: it reports what the platform gives its
   // controls, "opens" whenever the host passes a parent window, and on each
   // idle call acts as a user dragging the Gain knob to 0.75.
-  class TestEditor : public EditorView {
+  class TestEditor : public IEditor {
    public:
-    explicit TestEditor(TestPlugin* owner) : EditorView(owner, 320, 200, 0), plug_(owner) {}
+    explicit TestEditor(TestPlugin* owner) : plug_(owner) {}
+    int Width() const override { return 320; }
+    int Height() const override { return 200; }
     void PushParamToControls(int paramIndex, double normalized) override {
       plug_->Report(kEventEditorPush, paramIndex, normalized, plug_->Mutex().HeldByThisThread());
     }
     bool Open(void* parentWindow) override { return parentWindow != nullptr; }
+    void Close() override {}
     void Idle() override {
       plug_->BeginParameterGesture(kParamGain);
       plug_->SetParameterFromEditor(kParamGain, 0.75);
