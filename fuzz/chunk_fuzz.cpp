@@ -57,7 +57,7 @@ void LoadChunk(Instance& plug, bool bank, const std::vector<uint8_t>& chunk) {
   if (plug.SetChunk(bank, given) != 1) Fail("the plug-in refused the %s it gave back", kind);
   if (!SameReadings(loaded, plug.ReadParams())) Fail("the %s given back loads to other values", kind);
   if (plug.GetChunk(bank) != given) Fail("the %s given back changes when it is loaded again", kind);
-  plug.CheckCleanBlockIsFinite(64, kind);
+  plug.CheckCleanBlockPlays(64, kind);
 }
 
 }  // namespace

@@ -17,8 +17,9 @@
 // allows it. The editor is never opened (no display here).
 //
 // Checks: no crash, no sanitizer report, parameters readable and in range
-// after any call that can change them, and every block of clean input plays
-// finite output, whatever came before it.
+// after any call that can change them, every block of clean input plays
+// finite output at a level an amp can play, whatever came before it, and
+// after bad samples the instance soon plays as a new one with its values.
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -34,7 +35,7 @@
 
 namespace {
 
-using fuzz::CheckFinite;
+using fuzz::CheckCleanOutput;
 using fuzz::Fail;
 using fuzz::InputReader;
 using fuzz::Instance;
@@ -128,6 +129,7 @@ struct HostState {
   // Frames left for this input's process calls: long blocks at 8 times
   // oversampling are slow under the sanitizers, and an input must stay quick.
   int framesLeft = 1 << 16;
+  bool fedBadSamples = false;  // a process call had input beyond full scale or not finite
 };
 
 // A buffer of exactly the size the platform fills for this opcode, so that a
@@ -324,6 +326,7 @@ void Process(Instance& plug, HostState& host, InputReader& input, int path) {
       }
     }
   }
+  host.fedBadSamples = host.fedBadSamples || !clean;
   const char* what = path == 0   ? "a float replacing block"
                      : path == 1 ? "a double replacing block"
                                  : "a float accumulating block";
@@ -332,7 +335,7 @@ void Process(Instance& plug, HostState& host, InputReader& input, int path) {
     double* outputs[2] = {inPlace ? din[0].data() : dout[0].data(),
                           noRightOutput ? nullptr : inPlace ? din[1].data() : dout[1].data()};
     effect.processDoubleReplacing(&effect, inputs, outputs, frames);
-    if (clean) CheckFinite(outputs, length, what);
+    if (clean) CheckCleanOutput(outputs, length, what);
   } else {
     float* inputs[2] = {noLeft ? nullptr : fin[0].data(), noRight ? nullptr : fin[1].data()};
     float* outputs[2] = {inPlace ? fin[0].data() : fout[0].data(),
@@ -342,7 +345,7 @@ void Process(Instance& plug, HostState& host, InputReader& input, int path) {
     } else {
       effect.process(&effect, inputs, outputs, frames);
     }
-    if (clean) CheckFinite(outputs, length, what);
+    if (clean) CheckCleanOutput(outputs, length, what);
   }
 }
 
@@ -387,6 +390,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // Whatever the sequence did, the next block of clean input plays.
-  plug.CheckCleanBlockIsFinite(std::min(host.announcedBlock, 1024), "the fuzzed sequence");
+  plug.CheckCleanBlockPlays(std::min(host.announcedBlock, 1024), "the fuzzed sequence");
+  // And after bad samples, soon plays as a new instance would (a slow check, so only then).
+  if (host.fedBadSamples) plug.CheckPlaysLikeANewInstance("bad samples");
   return 0;
 }

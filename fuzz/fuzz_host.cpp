@@ -217,7 +217,7 @@ void Instance::CheckParams(const char* after) {
   }
 }
 
-void Instance::CheckCleanBlockIsFinite(int frames, const char* after) {
+void Instance::CheckCleanBlockPlays(int frames, const char* after) {
   std::vector<float> in[2], out[2];
   std::vector<double> din[2], dout[2];
   for (int c = 0; c < 2; ++c) {
@@ -234,33 +234,77 @@ void Instance::CheckCleanBlockIsFinite(int frames, const char* after) {
   float* outputs[2] = {out[0].data(), out[1].data()};
   effect_->processReplacing(effect_, inputs, outputs, frames);
   std::string what = std::string("a clean float block after ") + after;
-  CheckFinite(outputs, frames, what.c_str());
+  CheckCleanOutput(outputs, frames, what.c_str());
   double* dinputs[2] = {din[0].data(), din[1].data()};
   double* doutputs[2] = {dout[0].data(), dout[1].data()};
   effect_->processDoubleReplacing(effect_, dinputs, doutputs, frames);
   what = std::string("a clean double block after ") + after;
-  CheckFinite(doutputs, frames, what.c_str());
+  CheckCleanOutput(doutputs, frames, what.c_str());
+}
+
+void Instance::CheckPlaysLikeANewInstance(const char* after) {
+  // The lowest rate a host runs at: a few blocks span half a second.
+  constexpr float kRate = 8000.0f;
+  constexpr int kBlock = 1024;
+  constexpr int kBlocks = 4;
+  constexpr double kAudible = 1e-3;
+  Instance fresh;
+  if (fresh.SetChunk(false, GetChunk(false)) != 1) Fail("a new instance refused a program chunk");
+  double energy[2] = {0.0, 0.0};
+  Instance* instances[2] = {this, &fresh};
+  for (int n = 0; n < 2; ++n) {
+    Instance& plug = *instances[n];
+    plug.Dispatch(vst2::effSetSampleRate, 0, 0, nullptr, kRate);
+    plug.Dispatch(vst2::effSetBlockSize, 0, kBlock);
+    plug.Dispatch(vst2::effMainsChanged, 0, 0);
+    plug.Dispatch(vst2::effMainsChanged, 0, 1);
+    std::vector<double> in(kBlock), left(kBlock), right(kBlock);
+    for (int block = 0; block < kBlocks; ++block) {
+      for (int i = 0; i < kBlock; ++i) {
+        in[static_cast<size_t>(i)] = 0.5 * std::sin(0.15 * (block * kBlock + i));
+      }
+      double* inputs[2] = {in.data(), in.data()};
+      double* outputs[2] = {left.data(), right.data()};
+      plug.effect_->processDoubleReplacing(plug.effect_, inputs, outputs, kBlock);
+    }
+    // The last block, once the new instance has settled.
+    for (double y : left) energy[n] += y * y;
+  }
+  // Judged only where the new instance plays clearly (an RMS level above
+  // -60 dB); near silence, what is left of earlier signals dominates. Then
+  // 20 dB either way: input beyond full scale may drive the amp into blocking
+  // that lasts a while, but not this far, this long.
+  const bool audible = energy[1] > kBlock * kAudible * kAudible;
+  if (audible && !(energy[0] <= 100.0 * energy[1] && energy[0] >= 0.01 * energy[1])) {
+    const double decibels = 10.0 * std::log10(std::max(energy[0], 1e-300) / energy[1]);
+    Fail("after %s, clean input played %.0f dB %s a new instance with the same values, %d ms "
+         "after a suspend",
+         after, std::fabs(decibels), decibels > 0.0 ? "above" : "below",
+         static_cast<int>(kBlocks * kBlock * 1000 / kRate));
+  }
 }
 
 template <typename Sample>
-void CheckFiniteSamples(Sample* const* outputs, int frames, const char* what) {
+void CheckCleanSamples(Sample* const* outputs, int frames, const char* what) {
   for (int c = 0; c < 2; ++c) {
     if (!outputs[c]) continue;
     for (int i = 0; i < frames; ++i) {
-      if (!std::isfinite(outputs[c][i])) {
-        Fail("%s: output %d, frame %d of %d is %g", what, c, i, frames,
-             static_cast<double>(outputs[c][i]));
+      const double y = static_cast<double>(outputs[c][i]);
+      if (!std::isfinite(y)) Fail("%s: output %d, frame %d of %d is %g", what, c, i, frames, y);
+      if (std::fabs(y) > kLoudestCleanOutput) {
+        Fail("%s: output %d, frame %d of %d is %g, far beyond any level the amp plays", what, c, i,
+             frames, y);
       }
     }
   }
 }
 
-void CheckFinite(float* const* outputs, int frames, const char* what) {
-  CheckFiniteSamples(outputs, frames, what);
+void CheckCleanOutput(float* const* outputs, int frames, const char* what) {
+  CheckCleanSamples(outputs, frames, what);
 }
 
-void CheckFinite(double* const* outputs, int frames, const char* what) {
-  CheckFiniteSamples(outputs, frames, what);
+void CheckCleanOutput(double* const* outputs, int frames, const char* what) {
+  CheckCleanSamples(outputs, frames, what);
 }
 
 }  // namespace fuzz

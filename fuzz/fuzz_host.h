@@ -86,15 +86,24 @@ class Instance {
   // value the normalized reading stands for. after names the call before.
   void CheckParams(const char* after);
   // A block of clean input (a sine at half scale) through the float and the
-  // double path; fails unless every output sample is finite.
-  void CheckCleanBlockIsFinite(int frames, const char* after);
+  // double path; fails unless the output passes CheckCleanOutput.
+  void CheckCleanBlockPlays(int frames, const char* after);
+  // This instance and a new one with the same parameter values, both set to
+  // 8 kHz, suspended and resumed, play the same clean input for half a second;
+  // fails if this one then plays far louder or far quieter than the new one:
+  // DSP state that bad input left finite but far off its range, which no
+  // reset clears, or a filter stuck on a value that mutes the output.
+  void CheckPlaysLikeANewInstance(const char* after);
 
  private:
   vst2::Effect* effect_ = nullptr;
 };
 
-// Fails unless every sample of every non-null output channel is finite.
-void CheckFinite(float* const* outputs, int frames, const char* what);
-void CheckFinite(double* const* outputs, int frames, const char* what);
+// Output of clean input: fails unless every sample of every non-null output
+// channel is finite and within kLoudestCleanOutput, far above anything the amps
+// play from input within full scale.
+constexpr double kLoudestCleanOutput = 1e4;
+void CheckCleanOutput(float* const* outputs, int frames, const char* what);
+void CheckCleanOutput(double* const* outputs, int frames, const char* what);
 
 }  // namespace fuzz
