@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ampdsp/oversampling.h"
 #include "platform/instance_mutex.h"
 #include "platform/parameter_table.h"
 
@@ -57,13 +56,10 @@ Tolvane::Tolvane(vst2::HostCallback host)
 
   // Only the triode stages and drive networks take circuit values here; the
   // filters and tone stacks get their first design from the reset that
-  // resetPending forces before the first frame.
+  // resetPending forces before the first frame. The engine's cascades hold
+  // their coefficient sets from their construction.
   leftChain.Setup(oversampling * hostRate);
   rightChain.Setup(oversampling * hostRate);
-  ampdsp::LoadResamplerCoefficients(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x,
-                                    leftDown8x);
-  ampdsp::LoadResamplerCoefficients(rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
-                                    rightDown8x);
 
   DefineParameters(*this, kParameters);
   BuildEditor();
@@ -113,30 +109,23 @@ void Tolvane::ResetDsp() {
 }
 
 void Tolvane::ProcessAudio(double** inputs, double** outputs, int frames) {
-  ampdsp::ProcessFrames(
-      inputs, outputs, frames, samplePeriod, inputGain, stereo,
+  engine.Process(
+      inputs, outputs, frames, samplePeriod, inputGain, stereo, oversampling,
       [&] {
         if (resetPending == 1) ResetDsp();
       },
-      [&](int side, double x) {
-        const double y =
-            side == 0 ? ProcessSide(x, leftChain, leftUp2x, leftUp4x, leftUp8x, leftDown2x,
-                                    leftDown4x, leftDown8x)
-                      : ProcessSide(x, rightChain, rightUp2x, rightUp4x, rightUp8x, rightDown2x,
-                                    rightDown4x, rightDown8x);
-        return (y * outputGain) * kOutputScale;
-      });
+      [&](double* left, double* right, int count) {
+        RunChain(leftChain, left, count);
+        if (right != nullptr) RunChain(rightChain, right, count);
+      },
+      [&](double y) { return (y * outputGain) * kOutputScale; });
 }
 
-double Tolvane::ProcessSide(double x, tolvane::AmpChain& chain, ampdsp::Upsampler2x<12>& up2x,
-                            ampdsp::Upsampler2x<4>& up4x, ampdsp::Upsampler2x<4>& up8x,
-                            ampdsp::Downsampler2x<12>& down2x, ampdsp::Downsampler2x<4>& down4x,
-                            ampdsp::Downsampler2x<4>& down8x) {
-  return ampdsp::ProcessOversampled(x, oversampling, up2x, up4x, up8x, down2x, down4x, down8x,
-                                    [&](double& x0, double& x1) {
-                                      ProcessPreampPair(chain, x0, x1);
-                                      ProcessPowerPair(chain, x0, x1);
-                                    });
+void Tolvane::RunChain(tolvane::AmpChain& chain, double* samples, int count) {
+  for (int i = 0; i < count; i += 2) {
+    ProcessPreampPair(chain, samples[i], samples[i + 1]);
+    ProcessPowerPair(chain, samples[i], samples[i + 1]);
+  }
 }
 
 void Tolvane::ProcessPreampPair(tolvane::AmpChain& chain, double& x0, double& x1) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Tolvane/amp_chain.h"
-#include "ampdsp/half_band.h"
+#include "ampdsp/frame_engine.h"
 #include "platform/iplug_vst.h"
 
 // Parameter indices, in the order the host lists them.
@@ -55,11 +55,9 @@ class Tolvane : public IPlugVST {
   void ProcessPreampPair(tolvane::AmpChain& chain, double& x0, double& x1);
   // The same pair, after the preamp, through the chain's power section.
   void ProcessPowerPair(tolvane::AmpChain& chain, double& x0, double& x1);
-  // One host-rate sample of one side through its resampler cascade and chain.
-  double ProcessSide(double x, tolvane::AmpChain& chain, ampdsp::Upsampler2x<12>& up2x,
-                     ampdsp::Upsampler2x<4>& up4x, ampdsp::Upsampler2x<4>& up8x,
-                     ampdsp::Downsampler2x<12>& down2x, ampdsp::Downsampler2x<4>& down4x,
-                     ampdsp::Downsampler2x<4>& down8x);
+  // count samples at the processing rate (an even number, in time order)
+  // through one chain, pair by pair (preamp, then power section), in place.
+  void RunChain(tolvane::AmpChain& chain, double* samples, int count);
 
   double inputGain = 0.0;
   double drive = 0.5;
@@ -83,16 +81,6 @@ class Tolvane : public IPlugVST {
   double hostRate = 0.0;
   tolvane::AmpChain leftChain = {};
   tolvane::AmpChain rightChain = {};
-  ampdsp::Upsampler2x<12> leftUp2x;
-  ampdsp::Upsampler2x<4> leftUp4x;
-  ampdsp::Upsampler2x<4> leftUp8x;
-  ampdsp::Downsampler2x<12> leftDown2x;
-  ampdsp::Downsampler2x<4> leftDown4x;
-  ampdsp::Downsampler2x<4> leftDown8x;
-  ampdsp::Upsampler2x<12> rightUp2x;
-  ampdsp::Upsampler2x<4> rightUp4x;
-  ampdsp::Upsampler2x<4> rightUp8x;
-  ampdsp::Downsampler2x<12> rightDown2x;
-  ampdsp::Downsampler2x<4> rightDown4x;
-  ampdsp::Downsampler2x<4> rightDown8x;
+  // The resampler cascades of both sides and the frame procedure's buffers.
+  ampdsp::FrameEngine engine;
 };

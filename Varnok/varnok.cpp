@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ampdsp/oversampling.h"
 #include "platform/instance_mutex.h"
 #include "platform/parameter_table.h"
 
@@ -88,12 +87,9 @@ Varnok::Varnok(vst2::HostCallback host)
   oversampling = 4;
   if (hostRate > kHighRateThreshold) oversampling = 2;
 
+  // The engine's cascades hold their coefficient sets from their construction.
   leftChain.Setup(oversampling * hostRate);
-  ampdsp::LoadResamplerCoefficients(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x,
-                                    leftDown8x);
   rightChain.Setup(oversampling * hostRate);
-  ampdsp::LoadResamplerCoefficients(rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
-                                    rightDown8x);
 
   DefineParameters(*this, kParameters);
   BuildEditor();
@@ -183,28 +179,20 @@ void Varnok::ResetDsp() {
 }
 
 void Varnok::ProcessAudio(double** inputs, double** outputs, int frames) {
-  ampdsp::ProcessFrames(
-      inputs, outputs, frames, samplePeriod, inputGain, stereo,
+  engine.Process(
+      inputs, outputs, frames, samplePeriod, inputGain, stereo, oversampling,
       [&] {
         if (resetPending == 1) ResetDsp();
       },
-      [&](int side, double x) {
-        const double y =
-            side == 0 ? ProcessSide(x, leftChain, leftUp2x, leftUp4x, leftUp8x, leftDown2x,
-                                    leftDown4x, leftDown8x)
-                      : ProcessSide(x, rightChain, rightUp2x, rightUp4x, rightUp8x, rightDown2x,
-                                    rightDown4x, rightDown8x);
-        return (y * outputGain);
-      });
+      [&](double* left, double* right, int count) {
+        RunChain(leftChain, left, count);
+        if (right != nullptr) RunChain(rightChain, right, count);
+      },
+      [&](double y) { return y * outputGain; });
 }
 
-double Varnok::ProcessSide(double x, AmpChain& chain, ampdsp::Upsampler2x<12>& up2x,
-                           ampdsp::Upsampler2x<4>& up4x, ampdsp::Upsampler2x<4>& up8x,
-                           ampdsp::Downsampler2x<12>& down2x, ampdsp::Downsampler2x<4>& down4x,
-                           ampdsp::Downsampler2x<4>& down8x) {
-  return ampdsp::ProcessOversampled(
-      x, oversampling, up2x, up4x, up8x, down2x, down4x, down8x,
-      [&](double& x0, double& x1) { ProcessChainPair(chain, x0, x1); });
+void Varnok::RunChain(AmpChain& chain, double* samples, int count) {
+  for (int i = 0; i < count; i += 2) ProcessChainPair(chain, samples[i], samples[i + 1]);
 }
 
 void Varnok::ProcessChainPair(AmpChain& chain, double& x0, double& x1) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Varnok/amp_chain.h"
-#include "ampdsp/half_band.h"
+#include "ampdsp/frame_engine.h"
 #include "platform/iplug_vst.h"
 
 // Parameter indices, in the order the host lists them.
@@ -82,11 +82,9 @@ class Varnok : public IPlugVST {
   // Two consecutive samples at the processing rate through one chain, in
   // time order; both replaced by the chain's output.
   void ProcessChainPair(AmpChain& chain, double& x0, double& x1);
-  // One host-rate sample of one side through its resampler cascade and chain.
-  double ProcessSide(double x, AmpChain& chain, ampdsp::Upsampler2x<12>& up2x,
-                     ampdsp::Upsampler2x<4>& up4x, ampdsp::Upsampler2x<4>& up8x,
-                     ampdsp::Downsampler2x<12>& down2x, ampdsp::Downsampler2x<4>& down4x,
-                     ampdsp::Downsampler2x<4>& down8x);
+  // count samples at the processing rate (an even number, in time order)
+  // through one chain, pair by pair, in place.
+  void RunChain(AmpChain& chain, double* samples, int count);
 
   int32_t ledControls[kVarnokLightCount] = {};
   int32_t oversampling = 4;
@@ -123,17 +121,7 @@ class Varnok : public IPlugVST {
   int32_t brightB = 0;
   double trim = 0.005;
   AmpChain leftChain;
-  ampdsp::Upsampler2x<12> leftUp2x;
-  ampdsp::Upsampler2x<4> leftUp4x;
-  ampdsp::Upsampler2x<4> leftUp8x;
-  ampdsp::Downsampler2x<12> leftDown2x;
-  ampdsp::Downsampler2x<4> leftDown4x;
-  ampdsp::Downsampler2x<4> leftDown8x;
   AmpChain rightChain;
-  ampdsp::Upsampler2x<12> rightUp2x;
-  ampdsp::Upsampler2x<4> rightUp4x;
-  ampdsp::Upsampler2x<4> rightUp8x;
-  ampdsp::Downsampler2x<12> rightDown2x;
-  ampdsp::Downsampler2x<4> rightDown4x;
-  ampdsp::Downsampler2x<4> rightDown8x;
+  // The resampler cascades of both sides and the frame procedure's buffers.
+  ampdsp::FrameEngine engine;
 };

@@ -1,0 +1,92 @@
+// The frame procedure both plug-ins run their chains with: host blocks in
+// chunks, each chunk through the input gain and anti-denormal term, the
+// resampler cascade of each side, the plug-in's chain at the processing rate
+// and back down to the host rate.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "ampdsp/resampler_cascade.h"
+
+namespace ampdsp {
+
+// Anti-denormal sine added to every input sample: 10000 Hz / factor at the
+// host rate, 1e-18 deep, counted down within each block.
+inline constexpr double kDenormalSineOmega = 62831.85308;
+inline constexpr double kDenormalDepth = 1e-18;
+
+inline double DenormalTerm(double samplePeriod, int k) {
+  return kDenormalDepth * std::sin(samplePeriod * kDenormalSineOmega * k);
+}
+
+// One instance's resampler cascades (index 0 left, 1 right) and the buffers
+// a chunk passes through, all plain members: nothing is allocated after
+// construction, whatever block length a host passes.
+class FrameEngine {
+ public:
+  // Host frames per chunk; a longer block runs in several chunks.
+  static constexpr int kChunkFrames = 128;
+  static constexpr int kMaxFactor = 8;
+
+  ResamplerCascade cascades[2];
+
+  // The state of a new engine: both cascades as constructed.
+  void Clear() {
+    for (ResamplerCascade& cascade : cascades) cascade.Load();
+  }
+
+  // The block procedure: nothing for a count of zero or less; otherwise, in
+  // chunks of at most kChunkFrames, resetIfPending() first (which may change
+  // every field it reads), then per side the input times inputGain plus the
+  // anti-denormal term, up through the side's cascade,
+  // runChain(left, right, count) on the count = factor x frames samples of
+  // each side at the processing rate (right null in mono), down again, and
+  // output(y) into the side's output; in mono the left result goes to both
+  // outputs and the right input is not read.
+  //
+  // The results are those of running the frames one by one (reset check,
+  // term, left side up, chain pair by pair, down, output, then the right
+  // side): a reset can only be pending before the first frame, because
+  // nothing but ResetDsp changes the fields read here and it lowers the flag;
+  // and every stage and chain block sees its samples in time order.
+  template <typename ResetIfPending, typename RunChain, typename Output>
+  void Process(double** inputs, double** outputs, int frames, const double& samplePeriod,
+               const double& inputGain, const int32_t& stereo, const int32_t& oversampling,
+               ResetIfPending&& resetIfPending, RunChain&& runChain, Output&& output) {
+    for (int start = 0; start < frames; start += kChunkFrames) {
+      resetIfPending();
+      const int n = frames - start < kChunkFrames ? frames - start : kChunkFrames;
+      const int sides = stereo == 0 ? 1 : 2;
+      for (int s = 0; s < sides; ++s) {
+        const double* in = inputs[s] + start;
+        double* x = hostRate_[s];
+        for (int i = 0; i < n; ++i) {
+          // Runs backwards within the block; 0 at its last frame.
+          const int k = frames - 1 - (start + i);
+          x[i] = in[i] * inputGain + DenormalTerm(samplePeriod, k);
+        }
+        cascades[s].Up(x, n, oversampling, processing_[s], scratch_[s]);
+      }
+      runChain(processing_[0], sides == 2 ? processing_[1] : nullptr,
+               CascadeFactor(oversampling) * n);
+      for (int s = 0; s < sides; ++s) {
+        cascades[s].Down(processing_[s], n, oversampling, scratch_[s], hostRate_[s]);
+      }
+      double* left = outputs[0] + start;
+      double* right = outputs[1] + start;
+      for (int i = 0; i < n; ++i) {
+        const double y = output(hostRate_[0][i]);
+        left[i] = y;
+        right[i] = sides == 2 ? output(hostRate_[1][i]) : y;
+      }
+    }
+  }
+
+ private:
+  double hostRate_[2][kChunkFrames] = {};
+  double processing_[2][kMaxFactor * kChunkFrames] = {};
+  double scratch_[2][kMaxFactor * kChunkFrames] = {};
+};
+
+}  // namespace ampdsp
