@@ -20,6 +20,35 @@ inline double DenormalTerm(double samplePeriod, int k) {
   return kDenormalDepth * std::sin(samplePeriod * kDenormalSineOmega * k);
 }
 
+// DenormalTerm(samplePeriod, k) for the countdowns k of the blocks seen so
+// far, each entry computed by that same expression: the term depends only on
+// the sample period and k, so the table is filled afresh when the period
+// changes and grows when a longer block arrives. Countdowns beyond its
+// capacity are computed directly.
+class DenormalTable {
+ public:
+  static constexpr int kCapacity = 4096;
+
+  // Entries up to the countdown highest (inclusive) for samplePeriod.
+  void Prepare(double samplePeriod, int highest) {
+    if (!(samplePeriod == period_)) {
+      period_ = samplePeriod;
+      filled_ = 0;
+    }
+    const int wanted = highest < kCapacity ? highest + 1 : kCapacity;
+    for (; filled_ < wanted; ++filled_) terms_[filled_] = DenormalTerm(period_, filled_);
+  }
+  // Prepare(samplePeriod, k) came first for a k at least as high.
+  double operator()(int k) const {
+    return k < kCapacity ? terms_[k] : DenormalTerm(period_, k);
+  }
+
+ private:
+  double terms_[kCapacity] = {};
+  double period_ = 0.0;
+  int filled_ = 0;
+};
+
 // One instance's resampler cascades (index 0 left, 1 right) and the buffers
 // a chunk passes through, all plain members: nothing is allocated after
 // construction, whatever block length a host passes.
@@ -58,14 +87,13 @@ class FrameEngine {
       resetIfPending();
       const int n = frames - start < kChunkFrames ? frames - start : kChunkFrames;
       const int sides = stereo == 0 ? 1 : 2;
+      // The term runs backwards within the block; 0 at its last frame.
+      const int firstCountdown = frames - 1 - start;
+      denormalTerms_.Prepare(samplePeriod, firstCountdown);
       for (int s = 0; s < sides; ++s) {
         const double* in = inputs[s] + start;
         double* x = hostRate_[s];
-        for (int i = 0; i < n; ++i) {
-          // Runs backwards within the block; 0 at its last frame.
-          const int k = frames - 1 - (start + i);
-          x[i] = in[i] * inputGain + DenormalTerm(samplePeriod, k);
-        }
+        for (int i = 0; i < n; ++i) x[i] = in[i] * inputGain + denormalTerms_(firstCountdown - i);
         cascades[s].Up(x, n, oversampling, processing_[s], scratch_[s]);
       }
       runChain(processing_[0], sides == 2 ? processing_[1] : nullptr,
@@ -84,6 +112,7 @@ class FrameEngine {
   }
 
  private:
+  DenormalTable denormalTerms_;
   double hostRate_[2][kChunkFrames] = {};
   double processing_[2][kMaxFactor * kChunkFrames] = {};
   double scratch_[2][kMaxFactor * kChunkFrames] = {};
