@@ -51,6 +51,10 @@ struct AmpChain {
   // points and running values; the power-amp curve is cleared.
   void Reset(double rate, double designRate);
 
+  // Any thread that may read the chain. True when the running state of every
+  // block is finite.
+  bool StateIsFinite() const;
+
  private:
   void SetupDriveNetwork(double rate);
 };

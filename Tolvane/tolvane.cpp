@@ -56,10 +56,9 @@ Tolvane::Tolvane(vst2::HostCallback host)
 
   // Only the triode stages and drive networks take circuit values here; the
   // filters and tone stacks get their first design from the reset that
-  // resetPending forces before the first frame. The engine's cascades hold
-  // their coefficient sets from their construction.
-  leftChain.Setup(oversampling * hostRate);
-  rightChain.Setup(oversampling * hostRate);
+  // resetPending forces before the first frame.
+  setupRate = oversampling * hostRate;
+  SetUpDsp();
 
   DefineParameters(*this, kParameters);
   BuildEditor();
@@ -67,6 +66,18 @@ Tolvane::Tolvane(vst2::HostCallback host)
 }
 
 Tolvane::~Tolvane() = default;
+
+void Tolvane::SetUpDsp() {
+  leftChain = tolvane::AmpChain{};
+  rightChain = tolvane::AmpChain{};
+  leftChain.Setup(setupRate);
+  rightChain.Setup(setupRate);
+  engine.Clear();
+}
+
+bool Tolvane::DspStateIsFinite() const {
+  return leftChain.StateIsFinite() && rightChain.StateIsFinite() && engine.StateIsFinite();
+}
 
 void Tolvane::ApplyParamChange(int index) {
   ScopedLock lock(Mutex());
@@ -119,6 +130,14 @@ void Tolvane::ProcessAudio(double** inputs, double** outputs, int frames) {
         if (right != nullptr) RunChain(rightChain, right, count);
       },
       [&](double y) { return (y * outputGain) * kOutputScale; });
+  // A new set-up and a reset at the next frame: the instance then plays as a
+  // new one would.
+  ampdsp::SilenceAndClearIfNotFinite(
+      outputs, frames, [&] { return DspStateIsFinite(); },
+      [&] {
+        SetUpDsp();
+        resetPending = 1;
+      });
 }
 
 void Tolvane::RunChain(tolvane::AmpChain& chain, double* samples, int count) {

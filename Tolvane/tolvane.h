@@ -50,6 +50,15 @@ class Tolvane : public IPlugVST {
   // tolvane_editor.cpp.
   void BuildEditor();
 
+  // Construction, and the audio thread after a block that broke the DSP
+  // state. Every DSP block as a new instance has it: both chains set up for
+  // setupRate (their filters undesigned until the next reset), the resampler
+  // stages cleared with their coefficient sets.
+  void SetUpDsp();
+  // Audio thread, instance mutex held. True when every chain and resampler
+  // stage holds a finite state.
+  bool DspStateIsFinite() const;
+
   // Two consecutive samples at the processing rate, in time order, through
   // the selected preamp channel of one chain; both replaced by its output.
   void ProcessPreampPair(tolvane::AmpChain& chain, double& x0, double& x1);
@@ -79,6 +88,9 @@ class Tolvane : public IPlugVST {
   double samplePeriod = 0.0;
   double processingRate = 0.0;
   double hostRate = 0.0;
+  // The processing rate of the construction-time set-up (the platform's rate
+  // before any announcement, times the factor).
+  double setupRate = 0.0;
   tolvane::AmpChain leftChain = {};
   tolvane::AmpChain rightChain = {};
   // The resampler cascades of both sides and the frame procedure's buffers.

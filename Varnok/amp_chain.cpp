@@ -69,3 +69,12 @@ void AmpChain::DesignFilters(double rate) {
   SetupToneStack(toneStackFocusB, kFocusToneStack, rate);
   Biquad::DesignHighpass(outputHighpass, 2.0, 0.7, 1.0, rate);
 }
+
+bool AmpChain::StateIsFinite() const {
+  return ampdsp::StatesFinite(lowpassB1, lowpassB2a, lowpassB3a, lowpassB2b, lowpassB3b, lowpassA2,
+                              onePoleB1, rhythmOnePoleB, leadOnePoleB, onePoleB3, bottomCutA,
+                              shelfB1, brightShelfA, crunchShelfA, rhythmShelfB, leadShelfB,
+                              bottomShelfB, bottomShelfA, cleanShelfA, brightPeakB, toneStackOpenA,
+                              toneStackFocusA, toneStackOpenB, toneStackFocusB, triodeB1, triodeB2,
+                              triodeB3, triodeB4, triodeA1, triodeA2, triodeA3, outputHighpass);
+}

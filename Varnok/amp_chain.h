@@ -99,6 +99,10 @@ struct AmpChain {
   // every usual host rate), which clears its state.
   void SetRate(double rate, double designRate);
 
+  // Any thread that may read the chain. True when the running state of every
+  // block is finite.
+  bool StateIsFinite() const;
+
  private:
   void DesignFilters(double rate);
 };

@@ -86,10 +86,8 @@ Varnok::Varnok(vst2::HostCallback host)
   hostRate = GetSampleRate();
   oversampling = 4;
   if (hostRate > kHighRateThreshold) oversampling = 2;
-
-  // The engine's cascades hold their coefficient sets from their construction.
-  leftChain.Setup(oversampling * hostRate);
-  rightChain.Setup(oversampling * hostRate);
+  setupRate = oversampling * hostRate;
+  SetUpDsp();
 
   DefineParameters(*this, kParameters);
   BuildEditor();
@@ -97,6 +95,18 @@ Varnok::Varnok(vst2::HostCallback host)
 }
 
 Varnok::~Varnok() = default;
+
+void Varnok::SetUpDsp() {
+  leftChain = AmpChain{};
+  leftChain.Setup(setupRate);
+  rightChain = AmpChain{};
+  rightChain.Setup(setupRate);
+  engine.Clear();
+}
+
+bool Varnok::DspStateIsFinite() const {
+  return leftChain.StateIsFinite() && rightChain.StateIsFinite() && engine.StateIsFinite();
+}
 
 // "Input" halved while "Clean/Crunch" reads clean: derived from the current
 // values of both parameters, so it never depends on how often or in which
@@ -189,6 +199,14 @@ void Varnok::ProcessAudio(double** inputs, double** outputs, int frames) {
         if (right != nullptr) RunChain(rightChain, right, count);
       },
       [&](double y) { return y * outputGain; });
+  // A new set-up and a reset at the next frame: the instance then plays as a
+  // new one would.
+  ampdsp::SilenceAndClearIfNotFinite(
+      outputs, frames, [&] { return DspStateIsFinite(); },
+      [&] {
+        SetUpDsp();
+        resetPending = 1;
+      });
 }
 
 void Varnok::RunChain(AmpChain& chain, double* samples, int count) {

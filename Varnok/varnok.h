@@ -78,6 +78,14 @@ class Varnok : public IPlugVST {
   // ledControls its value; defined with the editor layout.
   void PushLight(int slot, double value);
 
+  // Construction, and the audio thread after a block that broke the DSP
+  // state. Every DSP block as a new instance has it: both chains set up for
+  // setupRate, the resampler stages cleared with their coefficient sets.
+  void SetUpDsp();
+  // Audio thread, instance mutex held. True when every chain and resampler
+  // stage holds a finite state.
+  bool DspStateIsFinite() const;
+
   void UpdateInputGain();
   // Two consecutive samples at the processing rate through one chain, in
   // time order; both replaced by the chain's output.
@@ -120,6 +128,9 @@ class Varnok : public IPlugVST {
   int32_t bottomB = 0;
   int32_t brightB = 0;
   double trim = 0.005;
+  // The processing rate of the construction-time set-up (the platform's rate
+  // before any announcement, times the factor).
+  double setupRate = 0.0;
   AmpChain leftChain;
   AmpChain rightChain;
   // The resampler cascades of both sides and the frame procedure's buffers.

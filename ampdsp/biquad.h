@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "ampdsp/finite_state.h"
+
 namespace ampdsp {
 
 // Frequency warping shared by every biquad-type design: tan(pi f / rate),
@@ -72,6 +74,8 @@ struct Biquad {
     b1 = 2.0 * (g * K2 - 1.0);
     b2 = 1.0 - sqrtTwoG * K + g * K2;
   }
+
+  bool StateIsFinite() const { return AllFinite(x1, x2, y1, y2); }
 
   void ClearState() {
     x1 = 0.0;
@@ -185,6 +189,8 @@ struct OnePoleLowpass {
     y1 = y;
     sample = y;
   }
+
+  bool StateIsFinite() const { return AllFinite(y1); }
 };
 
 // First-order high-pass with time constant a s seconds, set up like
@@ -208,6 +214,8 @@ struct OnePoleHighpass {
     x1 = x;
     sample = y;
   }
+
+  bool StateIsFinite() const { return AllFinite(y1, x1); }
 };
 
 }  // namespace ampdsp

@@ -4,9 +4,11 @@
 // and back down to the host rate.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "ampdsp/finite_state.h"
 #include "ampdsp/resampler_cascade.h"
 
 namespace ampdsp {
@@ -64,6 +66,7 @@ class FrameEngine {
   void Clear() {
     for (ResamplerCascade& cascade : cascades) cascade.Load();
   }
+  bool StateIsFinite() const { return StatesFinite(cascades[0], cascades[1]); }
 
   // The block procedure: nothing for a count of zero or less; otherwise, in
   // chunks of at most kChunkFrames, resetIfPending() first (which may change
@@ -117,5 +120,22 @@ class FrameEngine {
   double processing_[2][kMaxFactor * kChunkFrames] = {};
   double scratch_[2][kMaxFactor * kChunkFrames] = {};
 };
+
+// After a block from FrameEngine::Process: when an output sample or the DSP
+// state is not finite (an overflow inside the chain, say), clear() puts every
+// DSP block back as a new instance has it and the block's outputs become
+// silence, so that the next block plays normally. Runs once per block,
+// outside the per-sample path.
+template <typename StateIsFinite, typename Clear>
+void SilenceAndClearIfNotFinite(double** outputs, int frames, StateIsFinite&& stateIsFinite,
+                                Clear&& clear) {
+  if (frames <= 0) return;
+  if (SamplesFinite(outputs[0], frames) && SamplesFinite(outputs[1], frames) && stateIsFinite()) {
+    return;
+  }
+  clear();
+  std::fill(outputs[0], outputs[0] + frames, 0.0);
+  std::fill(outputs[1], outputs[1] + frames, 0.0);
+}
 
 }  // namespace ampdsp

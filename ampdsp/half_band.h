@@ -2,6 +2,8 @@
 // of first-order allpass sections (c + z^-1) / (1 + c z^-1).
 #pragma once
 
+#include "ampdsp/finite_state.h"
+
 namespace ampdsp {
 
 // Shared record: section i owns coefficients[i] and the previous input and
@@ -20,6 +22,8 @@ struct HalfBandBranches {
       coefficients[i] = set[i];
     }
   }
+
+  bool StateIsFinite() const { return AllFinite(xHistory) && AllFinite(yHistory); }
 
   // branch 0 or 1 applied to u.
   double RunBranch(int branch, double u) {

@@ -3,6 +3,7 @@
 // 4-coefficient pairs, run block by block.
 #pragma once
 
+#include "ampdsp/finite_state.h"
 #include "ampdsp/half_band.h"
 #include "ampdsp/half_band_coefficients.h"
 
@@ -36,6 +37,8 @@ struct ResamplerCascade {
     up8x.LoadCoefficients(HalfBandCoefficients4);
     down8x.LoadCoefficients(HalfBandCoefficients4);
   }
+
+  bool StateIsFinite() const { return StatesFinite(up2x, up4x, up8x, down8x, down4x, down2x); }
 
   // n host-rate samples of in up by CascadeFactor(oversampling). a and b are
   // scratch of 8 n samples each; the result, factor x n samples in time

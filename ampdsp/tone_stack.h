@@ -3,6 +3,8 @@
 // transform (no pre-warping), run in transposed direct form II.
 #pragma once
 
+#include "ampdsp/finite_state.h"
+
 namespace ampdsp {
 
 // Analog H(s) = (b1 s + b2 s^2 + b3 s^3) / (1 + a1 s + a2 s^2 + a3 s^3). Each
@@ -124,6 +126,8 @@ struct ToneStack {
     s3 = B3A0 * x - A3A0 * y;
     sample = y;
   }
+
+  bool StateIsFinite() const { return AllFinite(s1, s2, s3); }
 
   void ComputeCoefficients(double l, double m, double t, double k) {
     const double mm = m * m;

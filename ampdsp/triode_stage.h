@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "ampdsp/finite_state.h"
+
 namespace ampdsp {
 
 // Rational fit of plate-to-cathode voltage over grid-to-cathode voltage:
@@ -102,6 +104,10 @@ struct TriodeStage {
     cathodeCoeff = cathodeResistor * T / (cathodeResistor * cathodeCapacitor + T);
     const double tau = (seriesResistor + loadResistor) * couplingCapacitor;
     couplingCoeff = tau / (tau + T);
+  }
+
+  bool StateIsFinite() const {
+    return AllFinite(cathodeVoltage, plateVoltage, output, gridVoltage, gridCurrent, plateCurrent);
   }
 
   // sample: grid drive in volts, replaced by the coupled plate signal. rate is

@@ -25,6 +25,11 @@ function(ostrel_add_vst2_plugin target)
   if(WIN32)
     # The entries carry dllexport, which leaves every other symbol unexported.
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    if(BUILD_TESTING)
+      add_test(NAME ${target}_imports_windows_dlls_only
+        COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DTOOL=${CMAKE_OBJDUMP}
+                -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CheckWindowsImports.cmake)
+    endif()
   else()
     target_link_options(${target} PRIVATE
       -Wl,--version-script=${OSTREL_VST2_EXPORT_MAP} -Wl,--exclude-libs,ALL -Wl,-z,defs)

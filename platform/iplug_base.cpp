@@ -126,7 +126,8 @@ void IPlugBase::EndParameterGesture(int index) {
 void IPlugBase::OnHostOpen() { ApplyAllParams(); }
 
 bool IPlugBase::SetSampleRateFromHost(double rate) {
-  if (!(std::isfinite(rate) && rate > 0.0)) return false;
+  // NaN fails both comparisons.
+  if (!(rate >= kMinSampleRate && rate <= kMaxSampleRate)) return false;
   sampleRate_ = rate;
   ResetDsp();
   return true;
@@ -200,7 +201,7 @@ bool IPlugBase::LoadState(bool bank, const uint8_t* data, size_t size) {
     if (!state_chunk::ReadBank(data, size, presets_.size(), params_.size(), presets)) return false;
     for (PluginPreset& preset : presets) {
       for (size_t i = 0; i < preset.values.size(); ++i) {
-        preset.values[i] = params_[i].Constrain(preset.values[i]);
+        preset.values[i] = params_[i].Conform(preset.values[i]);
       }
     }
     presets_.swap(presets);

@@ -20,6 +20,12 @@ class EditorView;
 
 class IPlugBase {
  public:
+  // The sample rates a host may set, in Hz: every rate an audio interface runs
+  // at. Outside them (a denormal-sized or absurdly high rate) the filter
+  // designs would hold infinities.
+  static constexpr double kMinSampleRate = 8000.0;
+  static constexpr double kMaxSampleRate = 768000.0;
+
   // Construction thread. Identity in this order; the plug-ins pass 0 for any
   // argument the platform adds later. channelIO lists the channel
   // configurations as "in-out" pairs separated by blanks ("1-1 2-2").
@@ -107,7 +113,8 @@ class IPlugBase {
   // The host road, for the wrapper; every one expects the instance mutex held.
   // Opening: ApplyParamChange for every index in ascending order.
   void OnHostOpen();
-  // A positive finite rate is stored and ResetDsp runs; any other is ignored.
+  // A rate from kMinSampleRate to kMaxSampleRate is stored and ResetDsp runs;
+  // any other is ignored and the previous rate stays.
   bool SetSampleRateFromHost(double rate);
   // A positive size is stored and ResetDsp runs; any other is ignored.
   bool SetBlockSizeFromHost(int frames);
@@ -118,7 +125,7 @@ class IPlugBase {
   bool SetParameterFromHost(int index, double normalized);
   // The normalized value; 0 for an unknown index.
   double GetParameterForHost(int index) const;
-  // Sets the parameter from text (not rounded to the step), as above.
+  // Sets the parameter from text (integer parameters rounded to whole steps), as above.
   bool SetParameterFromHostText(int index, const char* text);
   int CurrentProgram() const { return currentPreset_; }
   // Keeps the current values in the current program, loads the program's
@@ -130,7 +137,8 @@ class IPlugBase {
   // The chunk stays valid until the next call or the instance's destruction.
   const std::vector<uint8_t>& SaveState(bool bank);
   // A malformed chunk is refused (false) and changes nothing; otherwise the
-  // values, clamped to their ranges, are loaded and the full pass runs.
+  // values, conformed to their parameters (clamped, integers rounded), are
+  // loaded and the full pass runs.
   bool LoadState(bool bank, const uint8_t* data, size_t size);
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -91,6 +92,22 @@ void FillParameterProperties(vst2::ParameterProperties* properties, const Plugin
     properties->smallStepFloat = properties->stepFloat;
     properties->largeStepFloat = static_cast<float>(std::min(1.0, 10.0 * param.Step() / range));
   }
+}
+
+// A sample that is NaN or infinite (a broken plug-in upstream, a glitching
+// interface) is read as silence.
+double FiniteOrZero(double sample) { return std::isfinite(sample) ? sample : 0.0; }
+
+// True when none of the count samples is NaN or infinite: x - x is 0 for a
+// finite sample and NaN for any other, and a NaN survives every sum.
+bool AllFinite(const double* x, int32_t count) {
+  double sum[4] = {0.0, 0.0, 0.0, 0.0};
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    for (int j = 0; j < 4; ++j) sum[j] += x[i + j] - x[i + j];
+  }
+  for (; i < count; ++i) sum[0] += x[i] - x[i];
+  return (sum[0] + sum[1]) + (sum[2] + sum[3]) == 0.0;
 }
 
 IPlugVST* InstanceOf(vst2::Effect* effect) {
@@ -338,7 +355,7 @@ void IPlugVST::ProcessFloat(float** inputs, float** outputs, int32_t frames, boo
     for (size_t c = 0; c < inputBuffers_.size(); ++c) {
       double* buffer = inputBuffers_[c];
       const float* host = inputs && inputs[c] ? inputs[c] + done : nullptr;
-      for (int i = 0; i < count; ++i) buffer[i] = host ? static_cast<double>(host[i]) : 0.0;
+      for (int i = 0; i < count; ++i) buffer[i] = host ? FiniteOrZero(host[i]) : 0.0;
       inputPointers_[c] = buffer;
     }
     std::copy(outputBuffers_.begin(), outputBuffers_.end(), outputPointers_.begin());
@@ -362,20 +379,24 @@ void IPlugVST::ProcessDouble(double** inputs, double** outputs, int32_t frames) 
   ScopedLock lock(Mutex());
   const FlushDenormalsScope flushDenormals;
   bool complete = inputs && outputs;
-  for (size_t c = 0; complete && c < inputBuffers_.size(); ++c) complete = inputs[c] != nullptr;
+  for (size_t c = 0; complete && c < inputBuffers_.size(); ++c) {
+    complete = inputs[c] != nullptr && AllFinite(inputs[c], frames);
+  }
   for (size_t c = 0; complete && c < outputBuffers_.size(); ++c) complete = outputs[c] != nullptr;
-  // With every channel present the host's buffers go through in one call;
-  // otherwise the missing ones are stood in for by the channel buffers.
+  // With every channel present and finite the host's buffers go through in
+  // one call; otherwise the channel buffers stand in for the missing inputs
+  // and for those holding a sample that is not finite, which reads as 0.
   const int32_t piece = complete ? frames : bufferFrames_;
   for (int32_t done = 0; done < frames;) {
     const int count = std::min(frames - done, piece);
     for (size_t c = 0; c < inputBuffers_.size(); ++c) {
       double* host = inputs ? inputs[c] : nullptr;
-      if (host) {
+      if (host && (complete || AllFinite(host + done, count))) {
         inputPointers_[c] = host + done;
       } else {
-        std::fill(inputBuffers_[c], inputBuffers_[c] + count, 0.0);
-        inputPointers_[c] = inputBuffers_[c];
+        double* buffer = inputBuffers_[c];
+        for (int i = 0; i < count; ++i) buffer[i] = host ? FiniteOrZero(host[done + i]) : 0.0;
+        inputPointers_[c] = buffer;
       }
     }
     for (size_t c = 0; c < outputBuffers_.size(); ++c) {

@@ -54,15 +54,18 @@ double PluginParameter::Constrain(double value) const {
   return std::min(std::max(value, min_), max_);
 }
 
+double PluginParameter::Conform(double value) const {
+  if (integer_) value = min_ + std::floor((value - min_) / step_ + 0.5) * step_;
+  return Constrain(value);
+}
+
 void PluginParameter::SetValue(double value) {
-  if (std::isfinite(value)) value_ = Constrain(value);
+  if (std::isfinite(value)) value_ = Conform(value);
 }
 
 double PluginParameter::FromNormalized(double normalized) const {
   const double position = std::min(std::max(normalized, 0.0), 1.0);
-  double value = min_ + position * (max_ - min_);
-  if (integer_) value = min_ + std::floor((value - min_) / step_ + 0.5) * step_;
-  return Constrain(value);
+  return Conform(min_ + position * (max_ - min_));
 }
 
 double PluginParameter::ToNormalized(double value) const {
@@ -98,6 +101,6 @@ bool PluginParameter::SetFromText(const char* text) {
   double value = 0.0;
   const auto result = std::from_chars(begin, end, value);
   if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return false;
-  value_ = Constrain(value);
+  value_ = Conform(value);
   return true;
 }

@@ -18,7 +18,8 @@ class PluginParameter {
 
   // Instance mutex held. The real value in the units of the range.
   double Value() const { return value_; }
-  // Instance mutex held. Clamped to the range; a value that is not finite is ignored.
+  // Instance mutex held. Conformed to the parameter (see Conform); a value that
+  // is not finite is ignored.
   void SetValue(double value);
 
   // Instance mutex held. From the host's view: clamped to 0..1, mapped linearly
@@ -32,6 +33,11 @@ class PluginParameter {
   double ToNormalized(double value) const;
   // Any thread. The value clamped to the range (not rounded).
   double Constrain(double value) const;
+  // Any thread. The value clamped to the range and, for an integer parameter,
+  // rounded to the nearest whole step, halves up: what the parameter holds,
+  // whether the value comes from the host's 0..1 view, from text or from a
+  // stored state, so that its display, its editor control and the sound agree.
+  double Conform(double value) const;
 
   // Any thread, fixed after the definition.
   double DefaultValue() const { return default_; }
@@ -48,8 +54,9 @@ class PluginParameter {
   // within size bytes (nothing is written when size is below 1).
   void GetDisplayText(char* buffer, int size) const;
   // Instance mutex held. Parses a decimal number (surrounding blanks allowed)
-  // and sets the value clamped to the range, without rounding to the step.
-  // False, with the value unchanged, for text that is not a finite number.
+  // and sets the value conformed to the parameter: continuous parameters take
+  // it unrounded, integer ones to the nearest whole step. False, with the
+  // value unchanged, for text that is not a finite number.
   bool SetFromText(const char* text);
 
  private:

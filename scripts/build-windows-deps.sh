@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Cross-builds the static zlib and libpng that the Windows build links, from
-# Debian's source packages, into third_party/win64 (include/, lib/).
-# Does nothing when both are already built.
+# The static zlib and libpng that the Windows build links. zlib comes built for
+# the target from Debian's libz-mingw-w64-dev (/usr/x86_64-w64-mingw32, which
+# the toolchain file searches); libpng is cross-built from Debian's source
+# package, with Debian's patches applied, into third_party/win64 (include/, lib/).
+# Does nothing when libpng is already built.
+#
+# What this changes on the machine: when no deb-src entry exists it adds
+# /etc/apt/sources.list.d/debian-src.sources (the binary entries' archives and
+# suites, as deb-src) and runs apt-get update.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 src="$root/third_party/src"
@@ -10,7 +16,12 @@ host=x86_64-w64-mingw32
 cc=$host-gcc-posix
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 
-if [ -f "$prefix/lib/libz.a" ] && [ -f "$prefix/lib/libpng16.a" ] && [ -f "$prefix/include/png.h" ]; then
+if [ ! -f /usr/$host/lib/libz.a ] || [ ! -f /usr/$host/include/zlib.h ]; then
+  echo "error: the static zlib for Windows is missing; install libz-mingw-w64-dev" \
+       "(scripts/install-deps.sh does)" >&2
+  exit 1
+fi
+if [ -f "$prefix/lib/libpng16.a" ] && [ -f "$prefix/include/png.h" ]; then
   exit 0
 fi
 
@@ -19,7 +30,7 @@ sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 # Debian's source packages need a deb-src entry beside the binary one.
 src_list=/etc/apt/sources.list.d/debian-src.sources
 if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && \
-   ! grep -qs '^deb-src' /etc/apt/sources.list; then
+   ! grep -rqs '^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     # The same archives and suites as the binary entries.
     sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | sudo_if_needed tee "$src_list" >/dev/null
@@ -36,54 +47,22 @@ SOURCES
 fi
 
 mkdir -p "$src" "$prefix/include" "$prefix/lib"
-cd "$src"
-if ! ls zlib_*.orig.tar.* >/dev/null 2>&1 || ! ls libpng1.6_*.orig.tar.* >/dev/null 2>&1; then
-  if ! apt-get source --download-only libpng1.6 zlib; then
-    sudo_if_needed apt-get update -qq
-    apt-get source --download-only libpng1.6 zlib
-  fi
+"$root/scripts/fetch-debian-source.sh" libpng1.6 "$src"
+
+# dpkg-source checks the checksums and applies Debian's patches (security
+# fixes among them).
+rm -rf "$src/libpng"
+if ! dpkg-source -x "$(ls "$src"/libpng1.6/libpng1.6_*.dsc)" "$src/libpng" >"$src/unpack.log" 2>&1; then
+  cat "$src/unpack.log" >&2
+  exit 1
 fi
 
-# Unpacks a source package with Debian's patches applied (security fixes among
-# them); falls back to the plain upstream tarball where dpkg-source is missing.
-unpack() {  # unpack <package> <directory name>
-  rm -rf "$2"
-  if command -v dpkg-source >/dev/null; then
-    dpkg-source --no-check -x "$(ls "$1"_*.dsc | sort -V | tail -n 1)" "$2" >/dev/null
-  else
-    mkdir "$2"
-    tar -xf "$(ls "$1"_*.orig.tar.* | sort -V | tail -n 1)" -C "$2" --strip-components=1
-  fi
-}
-
-# zlib: the library's sources compiled straight into a static archive (the
-# source package carries no MinGW makefile).
-if [ ! -f "$prefix/lib/libz.a" ]; then
-  unpack zlib zlib
-  (
-    cd zlib
-    objects=()
-    for file in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast \
-                inflate inftrees trees uncompr zutil; do
-      "$cc" -O2 -Wall -c "$file.c" -o "$file.o"
-      objects+=("$file.o")
-    done
-    rm -f libz.a
-    $host-ar rcs libz.a "${objects[@]}"
-  )
-  cp zlib/libz.a "$prefix/lib/"
-  cp zlib/zlib.h zlib/zconf.h "$prefix/include/"
-fi
-
-# libpng: static library only, against the zlib above.
-if [ ! -f "$prefix/lib/libpng16.a" ] || [ ! -f "$prefix/include/png.h" ]; then
-  unpack libpng1.6 libpng
-  (
-    cd libpng
-    ./configure --host=$host CC="$cc" --prefix="$prefix" --enable-static --disable-shared \
-      CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" CFLAGS="-O2" >build.log 2>&1 &&
-      make -j "$jobs" install >>build.log 2>&1 || { cat build.log >&2; exit 1; }
-  )
-  [ -f "$prefix/lib/libpng.a" ] || ln -sf libpng16.a "$prefix/lib/libpng.a"
-fi
-echo "zlib and libpng for Windows are in $prefix"
+# Static library only, against the target's zlib.
+(
+  cd "$src/libpng"
+  ./configure --host=$host CC="$cc" --prefix="$prefix" --enable-static --disable-shared \
+    CFLAGS="-O2" >build.log 2>&1 &&
+    make -j "$jobs" install >>build.log 2>&1 || { cat build.log >&2; exit 1; }
+)
+[ -f "$prefix/lib/libpng.a" ] || ln -sf libpng16.a "$prefix/lib/libpng.a"
+echo "libpng $(awk '/^Version:/ { print $2; exit }' "$src"/libpng1.6/libpng1.6_*.dsc) for Windows is in $prefix"

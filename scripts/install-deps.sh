@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config
   googletest libgtest-dev libbenchmark-dev
   libpng-dev zlib1g-dev libsndfile1-dev libx11-dev libxtst-dev
-  g++-mingw-w64-x86-64 wine64 dpkg-dev
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 dpkg-dev
   xvfb
   python3 python3-pil python3-cairo fonts-dejavu-core
 )

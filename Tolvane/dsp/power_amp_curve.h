@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "ampdsp/finite_state.h"
+
 namespace tolvane {
 
 // Entry j holds the input x = (j - 1999) / 10 (the nearest double) and the
@@ -44,6 +46,8 @@ struct PowerAmpCurve {
   }
 
   void Clear() { lastOutput = 0.0; }
+
+  bool StateIsFinite() const { return ampdsp::AllFinite(lastOutput); }
 };
 
 }  // namespace tolvane

@@ -154,6 +154,12 @@ TEST(VarnokEditorTest, LightsFollowTheirSwitchesSetByTheHost) {
     }
     host.effect->setParameter(host.effect, c.param, 0.0f);
     EXPECT_EQ(host.Frame(c.light), 0);
+    // Text between the steps lights the light of the step it rounds to.
+    char above[] = "0.7", below[] = "0.3";
+    host.effect->dispatcher(host.effect, vst2::effString2Parameter, c.param, 0, above, 0.0f);
+    EXPECT_EQ(host.Frame(c.light), 1) << "0.7 plays the upper step but its light is off";
+    host.effect->dispatcher(host.effect, vst2::effString2Parameter, c.param, 0, below, 0.0f);
+    EXPECT_EQ(host.Frame(c.light), 0) << "0.3 plays the lower step but its light is on";
   }
 }
 

@@ -92,13 +92,27 @@ TEST_F(IPlugVstTest, RateBlockSizeAndSuspendResetTheDspAfterStoringTheNewValue) 
   EXPECT_TRUE(AppliedIndices().empty()) << "a reset from the host ran the parameter hook";
 }
 
-TEST_F(IPlugVstTest, TheRateReads44100UntilSetAndRatesThatAreNoPositiveNumberAreIgnored) {
+TEST_F(IPlugVstTest, TheRateReads44100UntilSetAndRatesOutsideTheRealRangeAreIgnored) {
   Open();
   host.Dispatch(effect, vst2::effMainsChanged, 0, 0);
-  for (float rate : {0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN(),
-                     std::numeric_limits<float>::infinity()}) {
-    SCOPED_TRACE(rate);
-    host.Dispatch(effect, vst2::effSetSampleRate, 0, 0, nullptr, rate);
+  struct Case {
+    const char* what;
+    float rate;
+  };
+  const Case refused[] = {
+      {"zero", 0.0f},
+      {"a negative rate", -48000.0f},
+      {"NaN", std::numeric_limits<float>::quiet_NaN()},
+      {"infinity", std::numeric_limits<float>::infinity()},
+      {"the smallest normal float", std::numeric_limits<float>::min()},
+      {"a subnormal float", std::numeric_limits<float>::denorm_min()},
+      {"just below 8 kHz", 7999.0f},
+      {"just above 768 kHz", 768001.0f},
+      {"1e12", 1e12f},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    host.Dispatch(effect, vst2::effSetSampleRate, 0, 0, nullptr, c.rate);
   }
   host.Dispatch(effect, vst2::effSetBlockSize, 0, 0);
   host.Dispatch(effect, vst2::effSetBlockSize, 0, -64);
@@ -108,6 +122,17 @@ TEST_F(IPlugVstTest, TheRateReads44100UntilSetAndRatesThatAreNoPositiveNumberAre
   EXPECT_EQ(resets[0].value, 44100.0) << "the rate before any announcement is not 44100 Hz";
   EXPECT_EQ(resets[1].value, 44100.0) << "an invalid rate replaced the old one";
   EXPECT_EQ(resets[1].blockSize, 0) << "an invalid block size was stored";
+
+  // Every rate an interface runs at is taken, the ends of the range included.
+  for (float rate : {8000.0f, 11025.0f, 22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f,
+                     176400.0f, 192000.0f, 352800.0f, 384000.0f, 705600.0f, 768000.0f}) {
+    SCOPED_TRACE(rate);
+    TestHost::ClearEvents();
+    host.Dispatch(effect, vst2::effSetSampleRate, 0, 0, nullptr, rate);
+    const std::vector<TestPluginEvent> taken = TestHost::Events(effect, kEventReset);
+    ASSERT_EQ(taken.size(), 1u) << "a real rate was refused";
+    EXPECT_EQ(taken[0].value, static_cast<double>(rate));
+  }
 }
 
 TEST_F(IPlugVstTest, AProgramChangeLoadsTheProgramRunsTheFullPassAndKeepsEditsOfTheOldOne) {

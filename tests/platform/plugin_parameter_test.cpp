@@ -102,27 +102,33 @@ TEST_F(PluginParameterTest, NamesLabelsAndPropertiesStayWithinTheHostsBuffers) {
   EXPECT_EQ(AppliedCount(), 0u);
 }
 
-TEST_F(PluginParameterTest, TextIsParsedWithoutRoundingToTheStepAndClampedToTheRange) {
+TEST_F(PluginParameterTest, TextSetsContinuousValuesUnroundedIntegersToWholeStepsClampedToTheRange) {
   struct Case {
     const char* what;
     int index;
     const char* text;
-    double value;
+    double value;         // the real value the hook sees
+    const char* display;  // as the host then shows it
   };
   const Case cases[] = {
-      {"a whole number", kParamGain, "1", 1.0},
-      {"more decimals than the step", kParamGain, "0.1234", 0.1234},
-      {"a switch value between the steps", kParamMute, "0.7", 0.7},
-      {"a non-whole step count", kParamSteps, "2.5", 2.5},
-      {"a negative value", kParamTrim, "-3.25", -3.25},
-      {"blanks and a plus sign around the number", kParamGain, " +0.25 ", 0.25},
-      {"a value above the range, clamped", kParamGain, "5", 2.0},
-      {"a value below the range, clamped", kParamTrim, "-100", -12.0},
+      {"a whole number", kParamGain, "1", 1.0, "1.000"},
+      {"more decimals than the step", kParamGain, "0.1234", 0.1234, "0.123"},
+      {"a switch value above the middle, to the upper step", kParamMute, "0.7", 1.0, "1"},
+      {"a switch value below the middle, to the lower step", kParamMute, "0.3", 0.0, "0"},
+      {"a step count halfway, up", kParamSteps, "2.5", 3.0, "3"},
+      {"a step count just below halfway, down", kParamSteps, "2.4999", 2.0, "2"},
+      {"a step count above the range, clamped", kParamSteps, "7.6", 4.0, "4"},
+      {"a negative value", kParamTrim, "-3.25", -3.25, "-3.2"},
+      {"blanks and a plus sign around the number", kParamGain, " +0.25 ", 0.25, "0.250"},
+      {"a value above the range, clamped", kParamGain, "5", 2.0, "2.000"},
+      {"a value below the range, clamped", kParamTrim, "-100", -12.0, "-12.0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(host.SetFromText(effect, c.index, c.text));
-    EXPECT_DOUBLE_EQ(AppliedValue(c.index), c.value);
+    EXPECT_DOUBLE_EQ(AppliedValue(c.index), c.value) << "the hook read another value";
+    EXPECT_EQ(host.ParamDisplay(effect, c.index), c.display)
+        << "the host shows another value than the hook read";
   }
 }
 

@@ -46,7 +46,6 @@ class StateChunkTest : public PluginTest {
   // Values that no float or short decimal holds exactly.
   void SetOddValues() {
     ASSERT_TRUE(host.SetFromText(effect, kParamGain, "0.123456789012345"));
-    ASSERT_TRUE(host.SetFromText(effect, kParamMute, "0.7"));
     ASSERT_TRUE(host.SetFromText(effect, kParamTrim, "-1.0000000000000002"));
     ASSERT_TRUE(host.SetFromText(effect, kParamLongName, "0.3333333333333333"));
   }
@@ -80,8 +79,44 @@ TEST_F(StateChunkTest, SavingAndLoadingRoundTripsEveryValueBitForBit) {
     const std::vector<TestPluginEvent> applied = TestHost::Events(effect, kEventParamChange);
     ASSERT_EQ(applied.size(), 5u);
     EXPECT_EQ(applied[0].value, 0.123456789012345);
-    EXPECT_EQ(applied[1].value, 0.7) << "a stored switch value was rounded to the step";
   }
+}
+
+TEST_F(StateChunkTest, IntegerValuesBetweenStepsLoadRoundedToTheNearestStep) {
+  // Mute 0.7 and Steps 2.5 load as 1 and 3; the continuous values as stored.
+  const double between[kTestParamCount] = {0.5, 0.7, 2.5, -1.05, 0.25};
+  const double rounded[kTestParamCount] = {0.5, 1.0, 3.0, -1.05, 0.25};
+  std::vector<uint8_t> bank = Header();
+  PutProgram(bank, "Between", between);
+  PutProgram(bank, "Other", between);
+  PutProgram(bank, "Third", nullptr);
+  struct Case {
+    const char* what;
+    bool bank;
+    std::vector<uint8_t> chunk;
+  };
+  const Case cases[] = {
+      {"a program chunk", false, ProgramChunk(between)},
+      {"a bank chunk", true, bank},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost::ClearEvents();
+    ASSERT_TRUE(host.SetChunk(effect, c.bank, c.chunk));
+    const std::vector<TestPluginEvent> applied = TestHost::Events(effect, kEventParamChange);
+    ASSERT_EQ(applied.size(), 5u);
+    for (int i = 0; i < kTestParamCount; ++i) {
+      EXPECT_EQ(applied[i].value, rounded[i]) << "parameter " << i << " reached the hook unrounded";
+    }
+    EXPECT_EQ(host.ParamDisplay(effect, kParamMute), "1");
+    EXPECT_EQ(host.GetChunk(effect, false), ProgramChunk(rounded))
+        << "the state given back holds other values than the ones loaded";
+  }
+  // A program stored in the bank but not current rounds too when selected.
+  ASSERT_TRUE(host.SetChunk(effect, true, bank));
+  host.Dispatch(effect, vst2::effSetProgram, 0, 1);
+  EXPECT_EQ(host.GetChunk(effect, false), ProgramChunk(rounded))
+      << "a program selected after a bank load kept a value between steps";
 }
 
 TEST_F(StateChunkTest, ALoadRunsTheParameterHookForEveryIndexInOrderAndNoReset) {

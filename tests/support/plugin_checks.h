@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/counting_allocator.h"
@@ -107,4 +111,247 @@ void ExpectDawSessionWithoutAllocation() {
   EXPECT_TRUE(result.allFinite) << "the session produced a sample that is not finite";
   EXPECT_GT(result.rms, 1e-3) << "the session's output is silent";
   EXPECT_EQ(processAllocations, 0) << "the process path allocated memory";
+}
+
+// Each switch given a value between its steps, from host text and from a
+// program chunk, holds the nearest step: the host's display shows that step
+// and the output is, sample for sample, the output with the step set through
+// the host's 0..1 view.
+template <typename Host>
+void ExpectSwitchValuesBetweenStepsRoundToTheNearestStep(const std::vector<int>& switches) {
+  struct Way {
+    const char* what;
+    double value;
+    bool fromChunk;
+  };
+  const Way ways[] = {
+      {"text 0.7", 0.7, false},
+      {"text 0.3", 0.3, false},
+      {"a program chunk holding 0.7", 0.7, true},
+      {"a program chunk holding 0.3", 0.3, true},
+  };
+  for (int index : switches) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(testing::Message() << "parameter " << index << " from " << way.what);
+      const double step = std::floor(way.value + 0.5);
+      Host given, reference;
+      given.Open();
+      reference.Open();
+      if (way.fromChunk) {
+        void* data = nullptr;
+        const intptr_t size = given.Dispatch(vst2::effGetChunk, 1, 0, &data);
+        ASSERT_GT(size, 8 + 8 * index);
+        std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        uint64_t bits = 0;
+        std::memcpy(&bits, &way.value, sizeof bits);
+        for (int b = 0; b < 8; ++b) chunk[8 + 8 * index + b] = static_cast<uint8_t>(bits >> (8 * b));
+        ASSERT_EQ(given.Dispatch(vst2::effSetChunk, 1, size, chunk.data()), 1);
+      } else {
+        ASSERT_TRUE(given.SetParamText(index, way.value == 0.7 ? "0.7" : "0.3"));
+      }
+      reference.SetParam(index, step);
+      EXPECT_EQ(given.Value(index), step) << "the switch holds a value between its steps";
+      char text[64] = {};
+      given.Dispatch(vst2::effGetParamDisplay, index, 0, text);
+      EXPECT_EQ(std::string(text), step == 1.0 ? "1" : "0");
+
+      const std::vector<double> left = Tone(700), right = Tone(700, 0.3, 330.0);
+      std::vector<double> givenL, givenR, referenceL, referenceR;
+      given.Run(left, right, givenL, givenR);
+      reference.Run(left, right, referenceL, referenceR);
+      EXPECT_TRUE(givenL == referenceL && givenR == referenceR)
+          << "the sound is not that of the step the host shows";
+    }
+  }
+}
+
+// ---- Bad input from the host -------------------------------------------------
+
+// What one bad sample from the host does to an instance.
+enum class BadSampleOutcome {
+  kReadAsZero,  // every output is the output with 0 in the sample's place
+  kRecovers,    // its block is silent, and the next blocks play as a new instance's
+  kPlaysOn,     // the chain saturates it: every output finite, none silent
+};
+
+struct BadSample {
+  const char* what;
+  double value;
+  bool floatPath;  // through processReplacing, else processDoubleReplacing
+  int channel;     // 0 left, 1 right
+  BadSampleOutcome outcome;
+};
+
+namespace bad_input {
+
+constexpr int kBlock = 256;
+constexpr int kBlocks = 4;
+constexpr int kBadBlock = 1;
+constexpr int kBadFrame = 100;
+
+// Open, 48 kHz, block 256, stereo, and the given parameter values.
+template <typename Host>
+void Prepare(Host& host, const std::vector<std::pair<int, double>>& settings) {
+  host.Open();
+  host.SetRate(48000.0);
+  host.SetBlockSize(kBlock);
+  for (const auto& setting : settings) host.SetParam(setting.first, setting.second);
+}
+
+// One block through the float or the double callback; the outputs as doubles.
+template <typename Host>
+void Play(Host& host, bool floatPath, const std::vector<double>& left,
+          const std::vector<double>& right, std::vector<double>& outLeft,
+          std::vector<double>& outRight) {
+  const size_t n = left.size();
+  outLeft.assign(n, 0.0);
+  outRight.assign(n, 0.0);
+  if (floatPath) {
+    std::vector<float> l(n), r(n), ol(n), orr(n);
+    for (size_t i = 0; i < n; ++i) {
+      l[i] = static_cast<float>(left[i]);
+      r[i] = static_cast<float>(right[i]);
+    }
+    float* inputs[2] = {l.data(), r.data()};
+    float* outputs[2] = {ol.data(), orr.data()};
+    host.effect->processReplacing(host.effect, inputs, outputs, static_cast<int32_t>(n));
+    for (size_t i = 0; i < n; ++i) {
+      outLeft[i] = ol[i];
+      outRight[i] = orr[i];
+    }
+  } else {
+    std::vector<double> l = left, r = right;
+    double* inputs[2] = {l.data(), r.data()};
+    double* outputs[2] = {outLeft.data(), outRight.data()};
+    host.effect->processDoubleReplacing(host.effect, inputs, outputs, static_cast<int32_t>(n));
+  }
+}
+
+inline bool Finite(const std::vector<double>& x) {
+  for (double v : x) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+inline bool Silent(const std::vector<double>& x) {
+  for (double v : x) {
+    if (v != 0.0) return false;
+  }
+  return true;
+}
+
+}  // namespace bad_input
+
+namespace bad_input {
+
+// One case of ExpectBadSamplesDoNotBreakTheInstance; a failed assertion ends
+// this case only.
+template <typename Host>
+void CheckBadSample(const std::vector<std::pair<int, double>>& settings, const BadSample& c) {
+  const std::vector<double> toneLeft = Tone(kBlock * kBlocks, 0.8, 196.0, 48000.0);
+  const std::vector<double> toneRight = Tone(kBlock * kBlocks, 0.6, 294.0, 48000.0);
+  auto block = [](const std::vector<double>& x, int b) {
+    return std::vector<double>(x.begin() + b * kBlock, x.begin() + (b + 1) * kBlock);
+  };
+  Host bad, twin, fresh;
+  Prepare(bad, settings);
+  Prepare(twin, settings);
+  for (int b = 0; b < kBlocks; ++b) {
+    SCOPED_TRACE(testing::Message() << "block " << b);
+    std::vector<double> left = block(toneLeft, b), right = block(toneRight, b);
+    std::vector<double> twinLeft = left, twinRight = right;
+    if (b == kBadBlock) {
+      (c.channel == 0 ? left : right)[kBadFrame] = c.value;
+      (c.channel == 0 ? twinLeft : twinRight)[kBadFrame] = 0.0;
+    }
+    std::vector<double> outL, outR, twinL, twinR;
+    Play(bad, c.floatPath, left, right, outL, outR);
+    Play(twin, c.floatPath, twinLeft, twinRight, twinL, twinR);
+    ASSERT_TRUE(Finite(outL) && Finite(outR)) << "the output holds a sample that is not finite";
+    if (c.outcome == BadSampleOutcome::kPlaysOn) {
+      EXPECT_FALSE(Silent(outL)) << "the instance fell silent";
+    } else if (c.outcome == BadSampleOutcome::kReadAsZero) {
+      EXPECT_TRUE(outL == twinL && outR == twinR)
+          << "the bad sample was not read as 0: the output differs from the one with 0 there";
+    } else if (b == kBadBlock) {
+      EXPECT_TRUE(Silent(outL) && Silent(outR)) << "the block that overflowed was not silenced";
+      Prepare(fresh, settings);
+    } else if (b > kBadBlock) {
+      std::vector<double> freshL, freshR;
+      Play(fresh, c.floatPath, left, right, freshL, freshR);
+      EXPECT_TRUE(outL == freshL && outR == freshR)
+          << "after the overflow the instance does not play as a new one";
+      EXPECT_FALSE(Silent(outL)) << "the instance stayed silent after the overflow";
+    }
+  }
+}
+
+}  // namespace bad_input
+
+// A loud stereo tone in blocks of 256 at 48 kHz, one bad sample in its second
+// block: the instance reads a sample that is not finite as 0, and after an
+// overflow inside the chain it silences that block and plays on as a new
+// instance would.
+template <typename Host>
+void ExpectBadSamplesDoNotBreakTheInstance(const std::vector<std::pair<int, double>>& settings,
+                                           const std::vector<BadSample>& cases) {
+  for (const BadSample& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.what << (c.floatPath ? ", float path" : ", double path")
+                                    << (c.channel == 0 ? ", left" : ", right"));
+    bad_input::CheckBadSample<Host>(settings, c);
+  }
+}
+
+// A rate outside 8 kHz..768 kHz in mid-stream is refused: it keeps the rate and
+// triggers no reset, so the output goes on sample for sample as without it.
+template <typename Host>
+void ExpectRefusedRatesLeaveThePlayUnchanged(const std::vector<std::pair<int, double>>& settings) {
+  using namespace bad_input;
+  const double refused[] = {std::numeric_limits<float>::min(), 0.0, -48000.0,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity(), 1e12, 7999.0, 768001.0};
+  const std::vector<double> left = Tone(kBlock, 0.8, 196.0, 48000.0);
+  const std::vector<double> right = Tone(kBlock, 0.6, 294.0, 48000.0);
+  for (double rate : refused) {
+    SCOPED_TRACE(testing::Message() << "rate " << rate);
+    Host given, reference;
+    Prepare(given, settings);
+    Prepare(reference, settings);
+    std::vector<double> outL, outR, refL, refR;
+    Play(given, false, left, right, outL, outR);
+    Play(reference, false, left, right, refL, refR);
+    given.Dispatch(vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+    for (int b = 0; b < 2; ++b) {
+      Play(given, false, left, right, outL, outR);
+      Play(reference, false, left, right, refL, refR);
+      EXPECT_TRUE(Finite(outL) && Finite(outR)) << "a refused rate broke the output";
+      EXPECT_TRUE(outL == refL && outR == refR)
+          << "the refused rate changed the sound (a new rate or a reset)";
+    }
+  }
+}
+
+// Every bad sample a host may pass on: NaN and the infinities on both paths and
+// both channels, the largest floats, which the triode stages saturate, and
+// finite samples so large that the chain overflows.
+inline std::vector<BadSample> EveryBadSample() {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double floatMax = std::numeric_limits<float>::max();
+  std::vector<BadSample> cases;
+  for (bool floatPath : {true, false}) {
+    for (int channel : {0, 1}) {
+      cases.push_back({"NaN", nan, floatPath, channel, BadSampleOutcome::kReadAsZero});
+      cases.push_back({"+inf", inf, floatPath, channel, BadSampleOutcome::kReadAsZero});
+      cases.push_back({"-inf", -inf, floatPath, channel, BadSampleOutcome::kReadAsZero});
+      cases.push_back({"FLT_MAX", floatMax, floatPath, channel, BadSampleOutcome::kPlaysOn});
+      cases.push_back({"-FLT_MAX", -floatMax, floatPath, channel, BadSampleOutcome::kPlaysOn});
+    }
+  }
+  for (int channel : {0, 1}) {
+    cases.push_back({"1e300", 1e300, false, channel, BadSampleOutcome::kRecovers});
+    cases.push_back({"-1e300", -1e300, false, channel, BadSampleOutcome::kRecovers});
+  }
+  return cases;
 }

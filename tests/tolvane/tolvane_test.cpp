@@ -98,6 +98,12 @@ struct TolvaneProbe {
               });
           return (y * t.outputGain) * 2.0;
         });
+    ampdsp::SilenceAndClearIfNotFinite(
+        outputs, frames, [&] { return t.DspStateIsFinite(); },
+        [&] {
+          t.SetUpDsp();
+          t.resetPending = 1;
+        });
   }
   // Both chains and both cascades, as bytes.
   std::vector<unsigned char> DspState() {
@@ -282,33 +288,11 @@ TEST(TolvaneParameters, OversamplingFactorFollowsTheSwitchAndTheHostRate) {
   EXPECT_EQ(host.probe().resetPending(), 0);
 }
 
-// Text from a host is not rounded to the step: "Mono/Stereo" and
-// "Oversampling" compare with 0.5, "Channel" and "Boost" take the integer part.
-TEST(TolvaneParameters, NonWholeSwitchValuesFromText) {
-  const struct {
-    int index;
-    const char* text;
-    int32_t& (*field)(TolvaneProbe&);
-    int expected;
-  } cases[] = {
-      {kMonoStereo, "0.5", [](TolvaneProbe& p) -> int32_t& { return p.stereo(); }, 0},
-      {kMonoStereo, "0.4", [](TolvaneProbe& p) -> int32_t& { return p.stereo(); }, 1},
-      {kMonoStereo, "0", [](TolvaneProbe& p) -> int32_t& { return p.stereo(); }, 1},
-      {kOversampling, "0.5", [](TolvaneProbe& p) -> int32_t& { return p.oversampling(); }, 4},
-      {kOversampling, "0.4", [](TolvaneProbe& p) -> int32_t& { return p.oversampling(); }, 8},
-      {kChannel, "0.7", [](TolvaneProbe& p) -> int32_t& { return p.channel(); }, 0},
-      {kBoost, "0.7", [](TolvaneProbe& p) -> int32_t& { return p.boost(); }, 0},
-      {kBoost, "1", [](TolvaneProbe& p) -> int32_t& { return p.boost(); }, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "parameter " << c.index << " = " << c.text);
-    Host host;
-    host.Open();
-    ASSERT_TRUE(host.SetParamText(c.index, c.text));
-    ASSERT_EQ(host.Value(c.index), std::atof(c.text)) << "the text was rounded to the step";
-    TolvaneProbe p = host.probe();
-    EXPECT_EQ(c.field(p), c.expected);
-  }
+// A switch value between the steps, from host text or a stored state, is
+// rounded to the nearest step, so that the display and the sound agree.
+TEST(TolvaneParameters, SwitchValuesBetweenStepsRoundToTheNearestStep) {
+  ExpectSwitchValuesBetweenStepsRoundToTheNearestStep<Host>(
+      {kChannel, kMonoStereo, kOversampling, kBoost});
 }
 
 // ---- Deferred reset ---------------------------------------------------------
@@ -850,6 +834,19 @@ TEST(TolvaneAudio, SwitchesChangeTheOutputAndLeaveTheUnusedPathAlone) {
 }
 
 // ---- Creation ---------------------------------------------------------------
+
+// ---- Bad input from the host ----------------------------------------------
+
+TEST(TolvaneBadInput, BadSamplesReadAsZeroAndOverflowsRecoverWithinABlock) {
+  for (const auto& settings : std::vector<std::vector<std::pair<int, double>>>{
+           {{kMonoStereo, 0.0}, {kChannel, 1.0}, {kBoost, 1.0}, {kDrive, 0.9}}, {{kMonoStereo, 0.0}}}) {
+    ExpectBadSamplesDoNotBreakTheInstance<Host>(settings, EveryBadSample());
+  }
+}
+
+TEST(TolvaneBadInput, RatesOutsideTheRealRangeAreRefusedWithoutAReset) {
+  ExpectRefusedRatesLeaveThePlayUnchanged<Host>({{kMonoStereo, 0.0}});
+}
 
 TEST(TolvaneCreation, AllocationFailureReturnsNullAndLeaksNothing) {
   ExpectFailedCreationsLeakNothing<Host>();

@@ -96,6 +96,12 @@ struct VarnokProbe {
               [&](double& x0, double& x1) { v.ProcessChainPair(chain, x0, x1); });
           return y * v.outputGain;
         });
+    ampdsp::SilenceAndClearIfNotFinite(
+        outputs, frames, [&] { return v.DspStateIsFinite(); },
+        [&] {
+          v.SetUpDsp();
+          v.resetPending = 1;
+        });
   }
   // Both chains and both cascades, as bytes.
   std::vector<unsigned char> DspState() {
@@ -262,37 +268,12 @@ TEST(VarnokParameters, OversamplingFactorFollowsTheSwitchAndTheHostRate) {
   EXPECT_EQ(host.probe().resetPending(), 0);
 }
 
-// Text from a host is not rounded to the step; the hook reads switches by
-// their integer part, "Clean/Crunch" by the 0.5 test.
-TEST(VarnokParameters, NonWholeSwitchValuesFromText) {
-  const struct {
-    int index;
-    const char* text;
-    int32_t& (*field)(VarnokProbe&);
-    int expected;
-  } cases[] = {
-      {kChannel, "0.5", [](VarnokProbe& p) -> int32_t& { return p.channel(); }, 0},
-      {kChannel, "0.7", [](VarnokProbe& p) -> int32_t& { return p.channel(); }, 0},
-      {kBrightB, "0.7", [](VarnokProbe& p) -> int32_t& { return p.brightB(); }, 0},
-      {kOversampling, "0.5", [](VarnokProbe& p) -> int32_t& { return p.oversampling(); }, 4},
-      {kMonoStereo, "0.9", [](VarnokProbe& p) -> int32_t& { return p.stereo(); }, 0},
-      {kCleanCrunch, "0.5", [](VarnokProbe& p) -> int32_t& { return p.cleanCrunch(); }, 1},
-      {kCleanCrunch, "0.4", [](VarnokProbe& p) -> int32_t& { return p.cleanCrunch(); }, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "parameter " << c.index << " = " << c.text);
-    Host host;
-    host.Open();
-    host.SetParam(c.index, 1.0);  // away from the expected state first
-    ASSERT_TRUE(host.SetParamText(c.index, c.text));
-    ASSERT_EQ(host.Value(c.index), std::atof(c.text)) << "the text was rounded to the step";
-    VarnokProbe p = host.probe();
-    EXPECT_EQ(c.field(p), c.expected);
-  }
-  Host host;
-  host.Open();
-  host.SetParamText(kCleanCrunch, "0.5");
-  EXPECT_EQ(host.probe().inputGain(), 1.0) << "crunch at 0.5 must not halve the input";
+// A switch value between the steps, from host text or a stored state, is
+// rounded to the nearest step, so that the display and the sound agree.
+TEST(VarnokParameters, SwitchValuesBetweenStepsRoundToTheNearestStep) {
+  ExpectSwitchValuesBetweenStepsRoundToTheNearestStep<Host>(
+      {kChannel, kCleanCrunch, kRhythmLead, kOpenFocusA, kBottomA, kBrightA,
+       kOpenFocusB, kBottomB, kBrightB, kOversampling, kMonoStereo});
 }
 
 // Clean mode halves "Input" from the current values of "Input" and
@@ -737,6 +718,19 @@ TEST(VarnokAudio, SwitchesChangeTheOutputAndLeaveTheUnusedPathAlone) {
 }
 
 // ---- Creation ---------------------------------------------------------------
+
+// ---- Bad input from the host ----------------------------------------------
+
+TEST(VarnokBadInput, BadSamplesReadAsZeroAndOverflowsRecoverWithinABlock) {
+  for (const auto& settings : std::vector<std::vector<std::pair<int, double>>>{
+           {{kMonoStereo, 1.0}, {kChannel, 1.0}, {kRhythmLead, 1.0}, {kDriveB, 0.9}}, {{kMonoStereo, 1.0}}}) {
+    ExpectBadSamplesDoNotBreakTheInstance<Host>(settings, EveryBadSample());
+  }
+}
+
+TEST(VarnokBadInput, RatesOutsideTheRealRangeAreRefusedWithoutAReset) {
+  ExpectRefusedRatesLeaveThePlayUnchanged<Host>({{kMonoStereo, 1.0}});
+}
 
 TEST(VarnokCreation, AllocationFailureReturnsNullAndLeaksNothing) {
   ExpectFailedCreationsLeakNothing<Host>();

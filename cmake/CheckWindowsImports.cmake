@@ -1,0 +1,20 @@
+# Fails unless the Windows binary at LIBRARY imports only DLLs that every
+# Windows installation has, so that it loads with nothing copied beside it.
+# TOOL is objdump.
+execute_process(COMMAND ${TOOL} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "could not read the imports of ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${dump}")
+set(foreign)
+foreach(line ${lines})
+  string(REGEX REPLACE "^DLL Name: " "" name "${line}")
+  string(STRIP "${name}" name)
+  string(TOLOWER "${name}" lower)
+  if(NOT lower MATCHES "^(kernel32|user32|gdi32|msvcrt|advapi32|shell32|ole32|comctl32|ws2_32|api-ms-win-.*)\\.dll$")
+    list(APPEND foreign ${name})
+  endif()
+endforeach()
+if(foreign)
+  message(FATAL_ERROR "${LIBRARY} needs DLLs that Windows does not ship: ${foreign}")
+endif()
