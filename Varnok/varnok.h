@@ -90,9 +90,13 @@ class Varnok : public IPlugVST {
   // Two consecutive samples at the processing rate through one chain, in
   // time order; both replaced by the chain's output.
   void ProcessChainPair(AmpChain& chain, double& x0, double& x1);
-  // count samples at the processing rate (an even number, in time order)
-  // through one chain, pair by pair, in place.
-  void RunChain(AmpChain& chain, double* samples, int count);
+  // The selected amp channel of one chain as stage groups (ampdsp/stage_groups.h),
+  // with the control values of this moment.
+  auto StageGroupsA(AmpChain& chain);
+  auto StageGroupsB(AmpChain& chain);
+  // count samples at the processing rate, in time order, through leftChain in
+  // place and, unless right is null, count more through rightChain.
+  void RunChains(double* left, double* right, int count);
 
   int32_t ledControls[kVarnokLightCount] = {};
   int32_t oversampling = 4;

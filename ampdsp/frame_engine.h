@@ -10,6 +10,8 @@
 
 #include "ampdsp/finite_state.h"
 #include "ampdsp/resampler_cascade.h"
+#include "ampdsp/stage_groups.h"
+#include "ampdsp/triode_lanes.h"
 
 namespace ampdsp {
 
@@ -59,14 +61,35 @@ class FrameEngine {
   // Host frames per chunk; a longer block runs in several chunks.
   static constexpr int kChunkFrames = 128;
   static constexpr int kMaxFactor = 8;
+  // Samples between neighbouring stage groups in the pipeline: with two, a
+  // group's step no longer waits for the one before it within a step, only
+  // for its own previous sample.
+  static constexpr int kSkew = 2;
 
   ResamplerCascade cascades[2];
+
+  FrameEngine() : triodeStep_(ChooseTriodeLanesStep()) {}
 
   // The state of a new engine: both cascades as constructed.
   void Clear() {
     for (ResamplerCascade& cascade : cascades) cascade.Load();
   }
   bool StateIsFinite() const { return StatesFinite(cascades[0], cascades[1]); }
+
+  // For runChain: count samples at the processing rate through leftChain in
+  // place and, unless right is null, through rightChain; groupsOf(chain) gives
+  // a chain's stage groups (ampdsp/stage_groups.h) with the control values of
+  // this moment. Both sides run software-pipelined in one pass, their triode
+  // stages side by side in the lanes of this process's kernel.
+  template <typename GroupsOf, typename Chain>
+  void RunChains(GroupsOf&& groupsOf, Chain& leftChain, Chain& rightChain, double* left,
+                 double* right, int count, double rate) {
+    using Groups = decltype(groupsOf(leftChain));
+    Groups groups[2] = {groupsOf(leftChain), groupsOf(rightChain)};
+    double* samples[2] = {left, right};
+    RunGroupsPipelined<kSkew>(groups, samples, right != nullptr ? 2 : 1, count, rate, lanes_,
+                              triodeStep_);
+  }
 
   // The block procedure: nothing for a count of zero or less; otherwise, in
   // chunks of at most kChunkFrames, resetIfPending() first (which may change
@@ -115,6 +138,8 @@ class FrameEngine {
   }
 
  private:
+  TriodeLanes lanes_;
+  TriodeLanesStep triodeStep_;
   DenormalTable denormalTerms_;
   double hostRate_[2][kChunkFrames] = {};
   double processing_[2][kMaxFactor * kChunkFrames] = {};
