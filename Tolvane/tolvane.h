@@ -64,9 +64,19 @@ class Tolvane : public IPlugVST {
   void ProcessPreampPair(tolvane::AmpChain& chain, double& x0, double& x1);
   // The same pair, after the preamp, through the chain's power section.
   void ProcessPowerPair(tolvane::AmpChain& chain, double& x0, double& x1);
-  // count samples at the processing rate (an even number, in time order)
-  // through one chain, pair by pair (preamp, then power section), in place.
-  void RunChain(tolvane::AmpChain& chain, double* samples, int count);
+  // The parts of one chain as stage groups (ampdsp/stage_groups.h), with the
+  // control values of this moment: each preamp channel, the power section.
+  auto HighGainGroups(tolvane::AmpChain& chain);
+  auto TwoVoicingGroups(tolvane::AmpChain& chain);
+  struct PowerSection;
+  PowerSection PowerOf(tolvane::AmpChain& chain) const;
+  // count samples at the processing rate, in time order, through the power
+  // section of one chain, in place.
+  void RunPowerSection(tolvane::AmpChain& chain, double* samples, int count) const;
+  // count samples at the processing rate, in time order, through the selected
+  // preamp channel and the power section of leftChain in place and, unless
+  // right is null, count more through rightChain.
+  void RunChains(double* left, double* right, int count);
 
   double inputGain = 0.0;
   double drive = 0.5;

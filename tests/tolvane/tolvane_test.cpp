@@ -64,7 +64,10 @@ struct TolvaneProbe {
     ampdsp::ResamplerCascade cascade = t.engine.cascades[0];
     double a[ampdsp::FrameEngine::kMaxFactor], b[ampdsp::FrameEngine::kMaxFactor], y = 0.0;
     cascade.Up(&x, 1, t.oversampling, a, b);
-    t.RunChain(chain, a, ampdsp::CascadeFactor(t.oversampling));
+    for (int i = 0; i < ampdsp::CascadeFactor(t.oversampling); i += 2) {
+      t.ProcessPreampPair(chain, a[i], a[i + 1]);
+      t.ProcessPowerPair(chain, a[i], a[i + 1]);
+    }
     cascade.Down(a, 1, t.oversampling, b, &y);
     return y;
   }
