@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -207,8 +208,8 @@ int main(int argc, char** argv) {
     for (int p = 0; p < 2; ++p) {
       std::string path = newDir + "/" + kPlugins[p].name + kSuffix;
       if (v.forceSse2) {
-        std::string mkdir = "mkdir -p \"" + sse2Dir + "\"";
-        if (std::system(mkdir.c_str()) != 0) return 1;
+        std::error_code error;
+        std::filesystem::create_directories(sse2Dir, error);
         const std::string copy = sse2Dir + "/" + kPlugins[p].name + "Sse2" + kSuffix;
         if (!CopyFile(path, copy)) {
           std::fprintf(stderr, "old_vs_new: cannot copy %s\n", path.c_str());

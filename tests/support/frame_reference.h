@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ampdsp/frame_engine.h"
 #include "ampdsp/resampler_cascade.h"
 #include "platform/flush_denormals.h"
 #include "tests/support/plugin_instance.h"
@@ -66,6 +67,33 @@ void ProcessFrames(double** inputs, double** outputs, int frames, const double& 
       outputs[1][i] = side(1, inputs[1][i] * inputGain + d);
     }
   }
+}
+
+// The fields of a plug-in object that its frame procedure reads.
+struct FrameFields {
+  const double& samplePeriod;
+  const double& inputGain;
+  const int32_t& stereo;
+  const int32_t& oversampling;
+  ampdsp::ResamplerCascade* cascades;  // left, right
+};
+
+// A plug-in's whole audio hook as it was before the engine: ProcessFrames
+// with each side's cascade around pairStep(side, x0, x1), output(y) into the
+// outputs, then the per-block check of the outputs and of stateIsFinite(),
+// with clear() and silence for a block that broke the state.
+template <typename ResetIfPending, typename PairStep, typename Output, typename StateIsFinite,
+          typename Clear>
+void ProcessAudio(const FrameFields& f, double** inputs, double** outputs, int frames,
+                  ResetIfPending&& resetIfPending, PairStep&& pairStep, Output&& output,
+                  StateIsFinite&& stateIsFinite, Clear&& clear) {
+  ProcessFrames(inputs, outputs, frames, f.samplePeriod, f.inputGain, f.stereo, resetIfPending,
+                [&](int side, double x) {
+                  return output(ProcessOversampled(
+                      x, f.oversampling, f.cascades[side],
+                      [&](double& x0, double& x1) { pairStep(side, x0, x1); }));
+                });
+  ampdsp::SilenceAndClearIfNotFinite(outputs, frames, stateIsFinite, clear);
 }
 
 // One host call of a table row.

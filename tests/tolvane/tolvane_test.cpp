@@ -87,22 +87,18 @@ struct TolvaneProbe {
   }
   // One block through the frame-by-frame reference order instead of the engine.
   void ReferenceProcess(double** inputs, double** outputs, int frames) {
-    frame_reference::ProcessFrames(
-        inputs, outputs, frames, t.samplePeriod, t.inputGain, t.stereo,
+    frame_reference::ProcessAudio(
+        {t.samplePeriod, t.inputGain, t.stereo, t.oversampling, t.engine.cascades}, inputs,
+        outputs, frames,
         [&] {
           if (t.resetPending == 1) t.ResetDsp();
         },
-        [&](int side, double x) {
+        [&](int side, double& x0, double& x1) {
           AmpChain& chain = side == 0 ? t.leftChain : t.rightChain;
-          const double y = frame_reference::ProcessOversampled(
-              x, t.oversampling, t.engine.cascades[side], [&](double& x0, double& x1) {
-                t.ProcessPreampPair(chain, x0, x1);
-                t.ProcessPowerPair(chain, x0, x1);
-              });
-          return (y * t.outputGain) * 2.0;
-        });
-    ampdsp::SilenceAndClearIfNotFinite(
-        outputs, frames, [&] { return t.DspStateIsFinite(); },
+          t.ProcessPreampPair(chain, x0, x1);
+          t.ProcessPowerPair(chain, x0, x1);
+        },
+        [&](double y) { return (y * t.outputGain) * 2.0; }, [&] { return t.DspStateIsFinite(); },
         [&] {
           t.SetUpDsp();
           t.resetPending = 1;

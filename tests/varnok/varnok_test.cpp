@@ -84,20 +84,16 @@ struct VarnokProbe {
   }
   // One block through the frame-by-frame reference order instead of the engine.
   void ReferenceProcess(double** inputs, double** outputs, int frames) {
-    frame_reference::ProcessFrames(
-        inputs, outputs, frames, v.samplePeriod, v.inputGain, v.stereo,
+    frame_reference::ProcessAudio(
+        {v.samplePeriod, v.inputGain, v.stereo, v.oversampling, v.engine.cascades}, inputs,
+        outputs, frames,
         [&] {
           if (v.resetPending == 1) v.ResetDsp();
         },
-        [&](int side, double x) {
-          AmpChain& chain = side == 0 ? v.leftChain : v.rightChain;
-          const double y = frame_reference::ProcessOversampled(
-              x, v.oversampling, v.engine.cascades[side],
-              [&](double& x0, double& x1) { v.ProcessChainPair(chain, x0, x1); });
-          return y * v.outputGain;
-        });
-    ampdsp::SilenceAndClearIfNotFinite(
-        outputs, frames, [&] { return v.DspStateIsFinite(); },
+        [&](int side, double& x0, double& x1) {
+          v.ProcessChainPair(side == 0 ? v.leftChain : v.rightChain, x0, x1);
+        },
+        [&](double y) { return y * v.outputGain; }, [&] { return v.DspStateIsFinite(); },
         [&] {
           v.SetUpDsp();
           v.resetPending = 1;
