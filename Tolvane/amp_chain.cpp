@@ -1,3 +1,4 @@
+// Tolvane's amp chain: the circuit values of its stages, set-up and reset.
 #include "Tolvane/amp_chain.h"
 
 #include <initializer_list>
@@ -73,9 +74,9 @@ void AmpChain::Reset(double rate, double designRate) {
   Biquad::DesignLowpass(lowpassMix, 10000.0, 0.7, 1.0, designRate);
   Biquad::DesignLowpass(lowpassHigh1, 6000.0, 0.7, 1.0, designRate);
   Biquad::DesignLowpass(lowpassHigh2, 6000.0, 0.7, 1.0, designRate);
-  Biquad::DesignRcDivider(dividerBright, 1000.0, 0.7, 0.3, designRate);
-  Biquad::DesignRcDivider(dividerHigh1, 150.0, 0.7, 0.68, designRate);
-  Biquad::DesignRcDivider(dividerHigh2, 720.0, 0.7, 0.5, designRate);
+  DesignRcDivider(dividerBright, 1000.0, 0.7, 0.3, designRate);
+  DesignRcDivider(dividerHigh1, 150.0, 0.7, 0.68, designRate);
+  DesignRcDivider(dividerHigh2, 720.0, 0.7, 0.5, designRate);
   Biquad::DesignHighpass(outputHighpass, 2.0, 0.7, 1.0, designRate);
   powerCurve.Clear();
 }

@@ -14,6 +14,7 @@
 
 #include "Tolvane/dsp/drive_network.h"
 #include "Tolvane/dsp/power_amp_curve.h"
+#include "Tolvane/dsp/rc_divider.h"
 #include "ampdsp/biquad.h"
 #include "ampdsp/tone_stack.h"
 #include "ampdsp/triode_stage.h"

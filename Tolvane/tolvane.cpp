@@ -1,3 +1,4 @@
+// The Tolvane plug-in: its identity, parameters and the reset, parameter and audio hooks.
 #include "Tolvane/tolvane.h"
 
 #include <cmath>
@@ -8,10 +9,12 @@
 #include "platform/instance_mutex.h"
 #include "platform/parameter_table.h"
 
+using namespace tolvane;
+
 namespace {
 
 // "Mono/Stereo" and "Oversampling" default to 1: mono and the lower factor.
-constexpr ParameterDefinition kParameters[kTolvaneParamCount] = {
+constexpr ParameterDefinition kParameters[kParamCount] = {
     {"Input", false, 1.0, 0.0, 2.0},
     {"Channel", true, 0.0, 0.0, 1.0},
     {"Drive", false, 0.5, 0.0, 1.0},
@@ -29,6 +32,26 @@ constexpr ParameterDefinition kParameters[kTolvaneParamCount] = {
 
 constexpr int32_t kTolvaneId = vst2::FourCharCode('T', 'L', 'V', 'N');
 constexpr int32_t kOstrelMakerId = vst2::FourCharCode('O', 's', 'p', 'l');
+
+// Mono (left input only, the result on both outputs) and stereo.
+constexpr ChannelConfiguration kChannelConfigurations[] = {{1, 1}, {2, 2}};
+
+// Tolvane as hosts know it: version 1.0.0, no latency, an effect without MIDI
+// that announces no state chunk.
+PluginDescriptor TolvaneDescriptor() {
+  PluginDescriptor d;
+  d.effectName = "Tolvane";
+  d.productName = "";
+  d.vendor = "Ostrel plugins";
+  d.version = 0x10000;
+  d.uniqueId = kTolvaneId;
+  d.makerId = kOstrelMakerId;
+  d.paramCount = kParamCount;
+  d.presetCount = 1;
+  d.channels = kChannelConfigurations;
+  d.channelCount = 2;
+  return d;
+}
 
 // Host rates from here on run at the lower factors (2 and 4).
 constexpr double kHighRateThreshold = 60000.0;
@@ -51,8 +74,7 @@ constexpr double kOutputScale = 2.0;
 }  // namespace
 
 Tolvane::Tolvane(vst2::HostCallback host)
-    : IPlugVST(host, kTolvaneParamCount, "1-1 2-2", 1, "Tolvane", "", "Ostrel plugins", 0x10000,
-               kTolvaneId, kOstrelMakerId, 0, false, false, false) {
+    : IPlugVST(host, TolvaneDescriptor()) {
   hostRate = GetSampleRate();
   oversampling = 4;
   if (hostRate > kHighRateThreshold) oversampling = 2;
@@ -84,7 +106,7 @@ bool Tolvane::DspStateIsFinite() const {
 
 void Tolvane::ApplyParamChange(int index) {
   ScopedLock lock(Mutex());
-  if (index < 0 || index >= kTolvaneParamCount) return;
+  if (index < 0 || index >= kParamCount) return;
   const double v = GetParam(index)->Value();
 
   switch (index) {

@@ -10,8 +10,10 @@
 #include "ampdsp/frame_engine.h"
 #include "platform/iplug_vst.h"
 
+namespace tolvane {
+
 // Parameter indices, in the order the host lists them.
-enum TolvaneParam : int {
+enum Param : int {
   kInput = 0,
   kChannel,
   kDrive,
@@ -25,8 +27,10 @@ enum TolvaneParam : int {
   kMonoStereo,
   kOversampling,
   kBoost,
-  kTolvaneParamCount
+  kParamCount
 };
+
+}  // namespace tolvane
 
 class Tolvane : public IPlugVST {
  public:

@@ -4,9 +4,12 @@
 // the plug-in keeps no control index and never touches a control afterwards.
 #include <memory>
 
+#include "Tolvane/editor_images.h"
 #include "Tolvane/tolvane.h"
 #include "platform/editor/editor_window.h"
 #include "platform/plugin_entry.h"
+
+using namespace tolvane;
 
 namespace {
 
@@ -47,22 +50,22 @@ void Tolvane::BuildEditor() {
   auto editor = std::make_unique<EditorWindow>(this, kEditorWidth, kEditorHeight, 0);
   editor->SetModuleHandle(PluginModuleHandle());
 
-  editor->AttachBackgroundBitmap(100, "resources/img/background.png");
+  editor->AttachBackgroundBitmap(kBackgroundImage);
 
-  const BitmapStrip toggle = editor->LoadBitmapStrip(102, "resources/img/switch.png", 2);
+  const BitmapStrip toggle = editor->LoadBitmapStrip(kToggleImage);
   for (const Place& s : kToggleSwitches) {
     editor->AddControl(
         new ISwitchControl(this, StripRect(s.left, s.top, toggle), s.param, kOverBackground, toggle));
   }
 
-  const BitmapStrip knob = editor->LoadBitmapStrip(101, "resources/img/knob.png", 151);
+  const BitmapStrip knob = editor->LoadBitmapStrip(kKnobImage);
   for (const Place& k : kKnobs) {
     editor->AddControl(new IKnobMultiControl(this, StripRect(k.left, k.top, knob), k.param,
                                              kOverBackground, knob,
                                              IKnobControl::Direction::kVertical, 4.0));
   }
 
-  const BitmapStrip boost = editor->LoadBitmapStrip(103, "resources/img/boost.png", 2);
+  const BitmapStrip boost = editor->LoadBitmapStrip(kBoostImage);
   editor->AddControl(new ISwitchControl(this, StripRect(kBoostButton.left, kBoostButton.top, boost),
                                         kBoostButton.param, kOverBackground, boost));
 

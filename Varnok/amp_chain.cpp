@@ -1,6 +1,9 @@
+// Varnok's amp chain: set-up, rate changes and the designs of its filters.
 #include "Varnok/amp_chain.h"
 
 #include "ampdsp/triode_tables.h"
+
+namespace varnok {
 
 namespace {
 
@@ -78,3 +81,5 @@ bool AmpChain::StateIsFinite() const {
                               toneStackFocusA, toneStackOpenB, toneStackFocusB, triodeB1, triodeB2,
                               triodeB3, triodeB4, triodeA1, triodeA2, triodeA3, outputHighpass);
 }
+
+}  // namespace varnok

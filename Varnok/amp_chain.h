@@ -15,6 +15,8 @@
 #include "ampdsp/triode_stage.h"
 
 // Circuit values of one triode stage that differ from stage to stage.
+namespace varnok {
+
 struct TriodeStageCircuit {
   double cathodeResistor;    // ohms
   double cathodeCapacitor;   // farads
@@ -106,3 +108,5 @@ struct AmpChain {
  private:
   void DesignFilters(double rate);
 };
+
+}  // namespace varnok

@@ -1,3 +1,4 @@
+// The Varnok plug-in: its identity, parameters and the reset, parameter and audio hooks.
 #include "Varnok/varnok.h"
 
 #include <cmath>
@@ -7,9 +8,11 @@
 #include "platform/instance_mutex.h"
 #include "platform/parameter_table.h"
 
+using namespace varnok;
+
 namespace {
 
-constexpr ParameterDefinition kParameters[kVarnokParamCount] = {
+constexpr ParameterDefinition kParameters[kParamCount] = {
     {"Input", false, 1.0, 0.0, 2.0},
     {"Channel", true, 0.0, 0.0, 1.0},
     {"Clean/Crunch", true, 0.0, 0.0, 1.0},
@@ -36,7 +39,7 @@ constexpr ParameterDefinition kParameters[kVarnokParamCount] = {
 };
 
 // The light slot of each parameter, or -1 for a parameter without a light.
-constexpr int kLightOfParam[kVarnokParamCount] = {
+constexpr int kLightOfParam[kParamCount] = {
     -1,                // Input
     kLightChannel,     // Channel
     kLightCleanCrunch, // Clean/Crunch
@@ -56,6 +59,26 @@ constexpr int kLightOfParam[kVarnokParamCount] = {
 
 constexpr int32_t kVarnokId = vst2::FourCharCode('V', 'R', 'N', 'K');
 constexpr int32_t kOstrelMakerId = vst2::FourCharCode('O', 's', 'p', 'l');
+
+// Mono (left input only, the result on both outputs) and stereo.
+constexpr ChannelConfiguration kChannelConfigurations[] = {{1, 1}, {2, 2}};
+
+// Varnok as hosts know it: version 1.0.0, no latency, an effect without MIDI
+// that announces no state chunk.
+PluginDescriptor VarnokDescriptor() {
+  PluginDescriptor d;
+  d.effectName = "Varnok";
+  d.productName = "";
+  d.vendor = "Ostrel plugins";
+  d.version = 0x10000;
+  d.uniqueId = kVarnokId;
+  d.makerId = kOstrelMakerId;
+  d.paramCount = kParamCount;
+  d.presetCount = 1;
+  d.channels = kChannelConfigurations;
+  d.channelCount = 2;
+  return d;
+}
 
 // Host rates from here on run at the lower factors (2 and 4).
 constexpr double kHighRateThreshold = 60000.0;
@@ -83,8 +106,7 @@ constexpr double kCleanInputScale = 0.5;
 }  // namespace
 
 Varnok::Varnok(vst2::HostCallback host)
-    : IPlugVST(host, kVarnokParamCount, "1-1 2-2", 1, "Varnok", "", "Ostrel plugins", 0x10000,
-               kVarnokId, kOstrelMakerId, 0, false, false, false) {
+    : IPlugVST(host, VarnokDescriptor()) {
   hostRate = GetSampleRate();
   oversampling = 4;
   if (hostRate > kHighRateThreshold) oversampling = 2;
@@ -120,7 +142,7 @@ void Varnok::UpdateInputGain() {
 
 void Varnok::ApplyParamChange(int index) {
   ScopedLock lock(Mutex());
-  if (index < 0 || index >= kVarnokParamCount) return;
+  if (index < 0 || index >= kParamCount) return;
   const double v = GetParam(index)->Value();
 
   switch (index) {
@@ -175,7 +197,7 @@ void Varnok::ApplyParamChange(int index) {
   // Without an attached editor the lights are skipped; the fields above are
   // stored all the same.
   const int light = kLightOfParam[index];
-  if (light >= 0 && GetEditor() != nullptr) PushLight(light, v >= 0.5 ? 1.0 : 0.0);
+  if (light >= 0 && panel != nullptr) PushLight(light, v >= 0.5 ? 1.0 : 0.0);
 }
 
 void Varnok::ResetDsp() {

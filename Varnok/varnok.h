@@ -9,8 +9,10 @@
 #include "ampdsp/frame_engine.h"
 #include "platform/iplug_vst.h"
 
+namespace varnok {
+
 // Parameter indices, in the order the host lists them.
-enum VarnokParam : int {
+enum Param : int {
   kInput = 0,
   kChannel,
   kCleanCrunch,
@@ -34,11 +36,11 @@ enum VarnokParam : int {
   kOutput,
   kOversampling,
   kMonoStereo,
-  kVarnokParamCount
+  kParamCount
 };
 
 // Slots of ledControls: the indicator light of each switch parameter.
-enum VarnokLight : int {
+enum Light : int {
   kLightChannel = 0,
   kLightCleanCrunch,
   kLightRhythmLead,
@@ -50,8 +52,12 @@ enum VarnokLight : int {
   kLightBottomB,
   kLightOpenFocusB,
   kLightBrightB,
-  kVarnokLightCount
+  kLightCount
 };
+
+}  // namespace varnok
+
+class EditorView;
 
 class Varnok : public IPlugVST {
  public:
@@ -89,16 +95,16 @@ class Varnok : public IPlugVST {
   void UpdateInputGain();
   // Two consecutive samples at the processing rate through one chain, in
   // time order; both replaced by the chain's output.
-  void ProcessChainPair(AmpChain& chain, double& x0, double& x1);
+  void ProcessChainPair(varnok::AmpChain& chain, double& x0, double& x1);
   // The selected amp channel of one chain as stage groups (ampdsp/stage_groups.h),
   // with the control values of this moment.
-  auto StageGroupsA(AmpChain& chain);
-  auto StageGroupsB(AmpChain& chain);
+  auto StageGroupsA(varnok::AmpChain& chain);
+  auto StageGroupsB(varnok::AmpChain& chain);
   // count samples at the processing rate, in time order, through leftChain in
   // place and, unless right is null, count more through rightChain.
   void RunChains(double* left, double* right, int count);
 
-  int32_t ledControls[kVarnokLightCount] = {};
+  int32_t ledControls[varnok::kLightCount] = {};
   int32_t oversampling = 4;
   int32_t resetPending = 1;
   int32_t stereo = 0;
@@ -135,8 +141,10 @@ class Varnok : public IPlugVST {
   // The processing rate of the construction-time set-up (the platform's rate
   // before any announcement, times the factor).
   double setupRate = 0.0;
-  AmpChain leftChain;
-  AmpChain rightChain;
+  // The editor, owned by the platform once attached; null without one.
+  EditorView* panel = nullptr;
+  varnok::AmpChain leftChain;
+  varnok::AmpChain rightChain;
   // The resampler cascades of both sides and the frame procedure's buffers.
   ampdsp::FrameEngine engine;
 };

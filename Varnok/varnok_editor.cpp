@@ -4,9 +4,12 @@
 // and so the indices ledControls receives.
 #include <memory>
 
+#include "Varnok/editor_images.h"
 #include "Varnok/varnok.h"
 #include "platform/editor/editor_window.h"
 #include "platform/plugin_entry.h"
+
+using namespace varnok;
 
 namespace {
 
@@ -53,40 +56,40 @@ void Varnok::BuildEditor() {
   auto editor = std::make_unique<EditorWindow>(this, kEditorWidth, kEditorHeight, 0);
   editor->SetModuleHandle(PluginModuleHandle());
 
-  editor->AttachBackgroundBitmap(100, "resources/img/background.png");
+  editor->AttachBackgroundBitmap(kBackgroundImage);
 
-  const BitmapStrip knob = editor->LoadBitmapStrip(101, "resources/img/knob.png", 151);
+  const BitmapStrip knob = editor->LoadBitmapStrip(kKnobImage);
   for (const Place& k : kKnobs) {
     editor->AddControl(new IKnobMultiControl(this, StripRect(k.left, k.top, knob), k.index,
                                              kOverBackground, knob,
                                              IKnobControl::Direction::kVertical, 4.0));
   }
 
-  const BitmapStrip channelLight = editor->LoadBitmapStrip(103, "resources/img/channelled.png", 2);
+  const BitmapStrip channelLight = editor->LoadBitmapStrip(kChannelLightImage);
   ledControls[kLightChannel] = AddLight(*editor, this, channelLight, 162, 184);
 
-  const BitmapStrip modeLight = editor->LoadBitmapStrip(104, "resources/img/modeled.png", 2);
+  const BitmapStrip modeLight = editor->LoadBitmapStrip(kModeLightImage);
   ledControls[kLightCleanCrunch] = AddLight(*editor, this, modeLight, 268, 231);
   ledControls[kLightRhythmLead] = AddLight(*editor, this, modeLight, 268, 169);
 
-  const BitmapStrip redLight = editor->LoadBitmapStrip(105, "resources/img/redled.png", 2);
+  const BitmapStrip redLight = editor->LoadBitmapStrip(kRedLightImage);
   for (const Place& l : kToneLights) ledControls[l.index] = AddLight(*editor, this, redLight, l.left, l.top);
 
-  const BitmapStrip button = editor->LoadBitmapStrip(102, "resources/img/switch.png", 2);
+  const BitmapStrip button = editor->LoadBitmapStrip(kButtonImage);
   for (const Place& b : kButtons) {
     editor->AddControl(
         new ISwitchControl(this, StripRect(b.left, b.top, button), b.index, kOverBackground, button));
   }
 
-  const BitmapStrip twoColourLight =
-      editor->LoadBitmapStrip(106, "resources/img/greenredled.png", 2);
+  const BitmapStrip twoColourLight = editor->LoadBitmapStrip(kTwoColourLightImage);
   ledControls[kLightOversampling] = AddLight(*editor, this, twoColourLight, 708, 231);
   ledControls[kLightMonoStereo] = AddLight(*editor, this, twoColourLight, 708, 170);
 
+  panel = editor.get();
   AttachEditor(editor.release());
 }
 
 void Varnok::PushLight(int slot, double value) {
-  if (slot < 0 || slot >= kVarnokLightCount) return;
-  if (EditorView* editor = GetEditor()) editor->PushControlValue(ledControls[slot], value);
+  if (slot < 0 || slot >= kLightCount) return;
+  if (panel != nullptr) panel->PushControlValue(ledControls[slot], value);
 }

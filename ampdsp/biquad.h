@@ -50,12 +50,6 @@ struct Biquad {
   static void DesignLowShelf(Biquad& section, double f, double Q, double g, double rate);
   static void DesignPeaking(Biquad& section, double f, double Q, double g, double rate);
 
-  // First-order divider: a node fed through a series resistor bridged by a
-  // capacitor and loaded by a resistor to ground. Only Tolvane uses it, and it
-  // is defined in Tolvane's sources (Tolvane/dsp/rc_divider.cpp).
-  static void DesignRcDivider(Biquad& section, double groundResistor, double seriesResistor,
-                              double capacitance, double rate);
-
   void Process(double& sample) {
     sample = DirectFormStep(sample, b0, b1, b2, a1, a2, invA0, x1, x2, y1, y2);
   }

@@ -48,6 +48,25 @@ endif()
 set(OSTREL_EMBED_IMAGES_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 set(OSTREL_GRAPHICS_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../platform/graphics)
 
+# ostrel_read_editor_images(<header> <base dir> <out var>)
+#
+# The images a plug-in's editor-image header lists, one row each of the form
+#   ... = {<number>, "<file>", <frames>};
+# as the IMAGES list of ostrel_embed_png_images: number, absolute path, ...
+function(ostrel_read_editor_images header base_dir out_var)
+  file(STRINGS ${header} rows REGEX "= {[0-9]+, \"[^\"]+\", [0-9]+};")
+  set(images "")
+  foreach(row ${rows})
+    string(REGEX MATCH "{([0-9]+), \"([^\"]+)\"" match "${row}")
+    list(APPEND images ${CMAKE_MATCH_1} ${base_dir}/${CMAKE_MATCH_2})
+  endforeach()
+  if(NOT images)
+    message(FATAL_ERROR "${header} lists no editor image")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+  set(${out_var} ${images} PARENT_SCOPE)
+endfunction()
+
 function(ostrel_embed_png_images target)
   cmake_parse_arguments(E "" "BASE_DIR" "IMAGES" ${ARGN})
   if(NOT E_BASE_DIR)

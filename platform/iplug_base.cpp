@@ -1,64 +1,42 @@
+// The plug-in side of the platform: parameters, presets, state and the host road.
 #include "platform/iplug_base.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-
-#include "platform/editor/editor_view.h"
 
 namespace {
 
-struct ChannelLayout {
-  int inputs = 0;
-  int outputs = 0;
-  bool monoCapable = false;
-};
+// Channel counts above this are not taken from a configuration.
+constexpr int kMaxChannels = 64;
 
-// "1-1 2-2": every "in-out" pair is one configuration the plug-in accepts;
-// the record announces the largest counts.
-ChannelLayout ParseChannelIO(const char* text) {
-  ChannelLayout layout;
-  if (!text) return layout;
-  const char* cursor = text;
-  while (*cursor) {
-    char* end = nullptr;
-    const long in = std::strtol(cursor, &end, 10);
-    if (end == cursor || *end != '-') break;
-    const char* outStart = end + 1;
-    const long out = std::strtol(outStart, &end, 10);
-    if (end == outStart || in < 0 || out < 0 || in > 64 || out > 64) break;
-    layout.inputs = std::max(layout.inputs, static_cast<int>(in));
-    layout.outputs = std::max(layout.outputs, static_cast<int>(out));
-    if (in == 1 && out == 1) layout.monoCapable = true;
-    cursor = end;
-    while (*cursor == ' ') ++cursor;
-  }
-  return layout;
-}
+const char* TextOrEmpty(const char* text) { return text ? text : ""; }
 
 }  // namespace
 
-IPlugBase::IPlugBase(int paramCount, const char* channelIO, int presetCount,
-                     const char* effectName, const char* productName, const char* makerName,
-                     int version, int32_t uniqueId, int32_t makerId, int latency, bool midiIn,
-                     bool stateChunks, bool instrument)
-    : params_(static_cast<size_t>(std::max(paramCount, 0))),
-      presets_(static_cast<size_t>(std::max(presetCount, 1))),
-      effectName_(effectName ? effectName : ""),
-      productName_(productName ? productName : ""),
-      makerName_(makerName ? makerName : ""),
-      version_(version),
-      uniqueId_(uniqueId),
-      makerId_(makerId),
-      latency_(latency),
-      midiIn_(midiIn),
-      stateChunks_(stateChunks),
-      instrument_(instrument) {
-  const ChannelLayout layout = ParseChannelIO(channelIO);
-  numInputs_ = layout.inputs;
-  numOutputs_ = layout.outputs;
-  monoCapable_ = layout.monoCapable;
+IPlugBase::IPlugBase(const PluginDescriptor& descriptor)
+    : params_(static_cast<size_t>(std::max(descriptor.paramCount, 0))),
+      presets_(static_cast<size_t>(std::max(descriptor.presetCount, 1))),
+      effectName_(TextOrEmpty(descriptor.effectName)),
+      productName_(TextOrEmpty(descriptor.productName)),
+      makerName_(TextOrEmpty(descriptor.vendor)),
+      version_(descriptor.version),
+      uniqueId_(descriptor.uniqueId),
+      makerId_(descriptor.makerId),
+      latency_(descriptor.latency),
+      midiIn_(descriptor.receivesMidi),
+      stateChunks_(descriptor.announcesStateChunks),
+      instrument_(descriptor.isInstrument) {
+  // The record announces the largest counts of the accepted configurations.
+  for (int i = 0; descriptor.channels && i < descriptor.channelCount; ++i) {
+    const ChannelConfiguration& c = descriptor.channels[i];
+    if (c.inputs < 0 || c.outputs < 0 || c.inputs > kMaxChannels || c.outputs > kMaxChannels) {
+      continue;
+    }
+    numInputs_ = std::max(numInputs_, c.inputs);
+    numOutputs_ = std::max(numOutputs_, c.outputs);
+    if (c.inputs == 1 && c.outputs == 1) monoCapable_ = true;
+  }
 }
 
 IPlugBase::~IPlugBase() = default;
@@ -79,7 +57,7 @@ const PluginParameter* IPlugBase::GetParam(int index) const {
   return index >= 0 && index < ParamCount() ? &params_[static_cast<size_t>(index)] : nullptr;
 }
 
-void IPlugBase::AttachEditor(EditorView* editor) {
+void IPlugBase::AttachEditor(IEditor* editor) {
   ScopedLock lock(mutex_);
   editor_.reset(editor);
   if (!editor_) return;

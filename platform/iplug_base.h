@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/editor_interface.h"
 #include "platform/instance_mutex.h"
+#include "platform/plugin_descriptor.h"
 #include "platform/plugin_parameter.h"
 #include "platform/state_chunk.h"
-
-class EditorView;
 
 class IPlugBase {
  public:
@@ -26,12 +26,9 @@ class IPlugBase {
   static constexpr double kMinSampleRate = 8000.0;
   static constexpr double kMaxSampleRate = 768000.0;
 
-  // Construction thread. Identity in this order; the plug-ins pass 0 for any
-  // argument the platform adds later. channelIO lists the channel
-  // configurations as "in-out" pairs separated by blanks ("1-1 2-2").
-  IPlugBase(int paramCount, const char* channelIO, int presetCount, const char* effectName,
-            const char* productName, const char* makerName, int version, int32_t uniqueId,
-            int32_t makerId, int latency, bool midiIn, bool stateChunks, bool instrument);
+  // Construction thread. The identity and shape of the plug-in; the
+  // descriptor's strings and channel list are copied.
+  explicit IPlugBase(const PluginDescriptor& descriptor);
 
   // The first four virtual operations, in this order; plug-ins override them.
   virtual ~IPlugBase();
@@ -63,9 +60,9 @@ class IPlugBase {
 
   // Construction thread. Takes ownership; pushes every parameter's normalized
   // value to its controls and marks the effect as having an editor.
-  void AttachEditor(EditorView* editor);
+  void AttachEditor(IEditor* editor);
   // Any thread. Null until AttachEditor.
-  EditorView* GetEditor() const { return editor_.get(); }
+  IEditor* GetEditor() const { return editor_.get(); }
 
   // Construction thread. The first count uninitialised presets get this name
   // and the current parameter values.
@@ -170,5 +167,5 @@ class IPlugBase {
   int numOutputs_ = 0;
   bool monoCapable_ = false;
 
-  std::unique_ptr<EditorView> editor_;
+  std::unique_ptr<IEditor> editor_;
 };

@@ -1,3 +1,4 @@
+// The VST 2.4 wrapper: the effect record, its dispatcher and the process callbacks.
 #include "platform/iplug_vst.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <new>
 #include <string>
 
-#include "platform/editor/editor_view.h"
 #include "platform/flush_denormals.h"
 
 namespace {
@@ -116,12 +116,8 @@ IPlugVST* InstanceOf(vst2::Effect* effect) {
 
 }  // namespace
 
-IPlugVST::IPlugVST(vst2::HostCallback host, int paramCount, const char* channelIO,
-                   int presetCount, const char* effectName, const char* productName,
-                   const char* makerName, int version, int32_t uniqueId, int32_t makerId,
-                   int latency, bool midi, bool stateChunks, bool instrument)
-    : IPlugBase(paramCount, channelIO, presetCount, effectName, productName, makerName, version,
-                uniqueId, makerId, latency, midi, stateChunks, instrument),
+IPlugVST::IPlugVST(vst2::HostCallback host, const PluginDescriptor& descriptor)
+    : IPlugBase(descriptor),
       host_(host),
       inputBuffers_(static_cast<size_t>(NumInputs())),
       outputBuffers_(static_cast<size_t>(NumOutputs())),
@@ -132,19 +128,19 @@ IPlugVST::IPlugVST(vst2::HostCallback host, int paramCount, const char* channelI
   effect_.process = &ProcessAccumulatingCallback;
   effect_.setParameter = &SetParameterCallback;
   effect_.getParameter = &GetParameterCallback;
-  effect_.numPrograms = presetCount;
+  effect_.numPrograms = descriptor.presetCount;
   effect_.numParams = ParamCount();
   effect_.numInputs = NumInputs();
   effect_.numOutputs = NumOutputs();
   effect_.flags = vst2::kFlagCanReplacing | vst2::kFlagCanDoubleReplacing;
   if (IsMonoCapable()) effect_.flags |= vst2::kFlagCanMono;
-  if (stateChunks) effect_.flags |= vst2::kFlagProgramChunks;
-  if (instrument) effect_.flags |= vst2::kFlagIsSynth;
-  effect_.initialDelay = latency;
+  if (DoesStateChunks()) effect_.flags |= vst2::kFlagProgramChunks;
+  if (IsInstrument()) effect_.flags |= vst2::kFlagIsSynth;
+  effect_.initialDelay = Latency();
   effect_.ioRatio = 1.0f;
   effect_.object = this;
-  effect_.uniqueID = uniqueId;
-  effect_.version = DecimalVersion(version);
+  effect_.uniqueID = UniqueId();
+  effect_.version = DecimalVersion(Version());
   effect_.processReplacing = &ProcessReplacingCallback;
   effect_.processDoubleReplacing = &ProcessDoubleReplacingCallback;
 
@@ -186,7 +182,7 @@ intptr_t IPlugVST::DispatcherCallback(vst2::Effect* effect, int32_t opcode, int3
   if (opcode == vst2::effClose) {
     // An editor still open closes, and its own threads end, before anything
     // of the instance is destroyed.
-    if (EditorView* editor = plug->GetEditor()) editor->Shutdown();
+    if (IEditor* editor = plug->GetEditor()) editor->Shutdown();
     // Wait for any call still inside the instance, then destroy it without the mutex.
     { ScopedLock lock(plug->Mutex()); }
     delete plug;
@@ -204,7 +200,7 @@ intptr_t IPlugVST::DispatcherCallback(vst2::Effect* effect, int32_t opcode, int3
 
 intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   using namespace vst2;
-  EditorView* editor = GetEditor();
+  IEditor* editor = GetEditor();
   const PluginParameter* param = GetParam(index);
   switch (opcode) {
     case effOpen:

@@ -11,11 +11,8 @@
 
 class IPlugVST : public IPlugBase {
  public:
-  // Construction thread. Identity in this order; any further argument is 0.
-  IPlugVST(vst2::HostCallback host, int paramCount, const char* channelIO, int presetCount,
-           const char* effectName, const char* productName, const char* makerName, int version,
-           int32_t uniqueId, int32_t makerId, int latency, bool midi, bool stateChunks,
-           bool instrument);
+  // Construction thread. host may be null (no host to tell anything).
+  IPlugVST(vst2::HostCallback host, const PluginDescriptor& descriptor);
   ~IPlugVST() override;
 
   // Any thread. The effect record inside the object; the host owns the

@@ -1,3 +1,4 @@
+// The library entry: instances created under the library's creation lock.
 #include "platform/plugin_entry.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// One plug-in parameter: ranges, the host's normalized view, display and text.
 #include "platform/plugin_parameter.h"
 
 #include <algorithm>

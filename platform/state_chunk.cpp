@@ -1,3 +1,4 @@
+// Writing and defensive reading of the program and bank state chunks.
 #include "platform/state_chunk.h"
 
 #include <cmath>

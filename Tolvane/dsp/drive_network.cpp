@@ -1,3 +1,4 @@
+// The drive network's polynomial terms, worked out from its components.
 #include "Tolvane/dsp/drive_network.h"
 
 namespace tolvane {

@@ -1,15 +1,15 @@
-// The first-order divider design of Biquad, used only by Tolvane.
-#include "ampdsp/biquad.h"
+// The RC divider design of a biquad section, by backward Euler.
+#include "Tolvane/dsp/rc_divider.h"
 
-namespace ampdsp {
+namespace tolvane {
 
 // Current balance at the node, with the capacitor's current by backward Euler:
 //   (x - y) / Rs + k ((x - y) - (x1 - y1)) = y / Rg,   k = C rate,
 // so y = ((k + 1/Rs) x - k x1 + k y1) / (1/Rg + 1/Rs + k). The gain is
 // Rg / (Rg + Rs) at 0 Hz and tends to 1 towards the Nyquist frequency, where
 // the capacitor shorts Rs.
-void Biquad::DesignRcDivider(Biquad& section, double groundResistor, double seriesResistor,
-                             double capacitance, double rate) {
+void DesignRcDivider(ampdsp::Biquad& section, double groundResistor, double seriesResistor,
+                     double capacitance, double rate) {
   const double k = capacitance * rate;
   section.invA0 = 1.0 / (1.0 / groundResistor + 1.0 / seriesResistor + k);
   section.a1 = -k;
@@ -20,4 +20,4 @@ void Biquad::DesignRcDivider(Biquad& section, double groundResistor, double seri
   section.ClearState();
 }
 
-}  // namespace ampdsp
+}  // namespace tolvane

@@ -3,6 +3,8 @@
 #include "Tolvane/tolvane.h"
 #include "bench/support/plugin_cost.h"
 
+using namespace tolvane;
+
 namespace {
 
 IPlugVST* MakeTolvane(vst2::HostCallback host) { return new Tolvane(host); }

@@ -1,3 +1,4 @@
+// Per-sample costs of Tolvane's own DSP blocks at four times 44.1 kHz.
 #include "Tolvane/dsp/drive_network.h"
 #include "Tolvane/dsp/power_amp_curve.h"
 

@@ -3,6 +3,8 @@
 #include "Varnok/varnok.h"
 #include "bench/support/plugin_cost.h"
 
+using namespace varnok;
+
 namespace {
 
 IPlugVST* MakeVarnok(vst2::HostCallback host) { return new Varnok(host); }

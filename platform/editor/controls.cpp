@@ -1,3 +1,4 @@
+// The editor's controls: bitmaps, switches and film-strip knobs, and their gestures.
 #include "platform/editor/controls.h"
 
 #include <cmath>

@@ -4,6 +4,14 @@
 
 struct RgbaImage;
 
+// One image of a plug-in's editor: its resource number, its source file under
+// the plug-in's folder (whose extension selects the decoder) and its frames.
+struct EditorImage {
+  int number;
+  const char* sourceFile;
+  int frames;
+};
+
 // A rectangle of editor pixels; right and bottom lie just outside it.
 struct PixelRect {
   int left = 0;

@@ -1,3 +1,4 @@
+// The portable editor: control list, back buffer, redraw and the mouse and text gestures.
 #include "platform/editor/editor_view.h"
 
 #include <algorithm>

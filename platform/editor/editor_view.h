@@ -1,10 +1,9 @@
-// The editor seam of the platform and the portable half of the bitmap editor.
-//
-// The wrapper talks to an attached editor only through the virtuals of this
-// class: it forwards host parameter changes to the controls and the editor
-// opcodes (rect, open, close, idle) to the window. Everything else here is the
-// editor's own: the control list, the back buffer composed from it, and the
-// mouse and keyboard gestures, which the native windows (EditorWindow) feed in.
+// The portable half of the bitmap editor, on the platform core's editor
+// interface (platform/editor_interface.h): the core forwards host parameter
+// changes to the controls and the editor opcodes (rect, open, close, idle) to
+// the window. Everything else here is the editor's own: the control list, the
+// back buffer composed from it, and the mouse and keyboard gestures, which the
+// native windows (EditorWindow) feed in.
 // Without a window (before Open, or headless in tests) the editor is whole but
 // shows nothing.
 //
@@ -20,24 +19,25 @@
 #include "platform/editor/controls.h"
 #include "platform/editor/editor_types.h"
 #include "platform/editor/pixel_buffer.h"
+#include "platform/editor_interface.h"
 
 class IPlugBase;
 
 enum class MouseButton { kLeft, kRight };
 enum class TextKey { kEnter, kEscape, kBackspace };
 
-class EditorView {
+class EditorView : public IEditor {
  public:
   // Construction thread. frameRate 0 selects 25 redraws a second.
   EditorView(IPlugBase* owner, int width, int height, int frameRate);
-  virtual ~EditorView();
+  ~EditorView() override;
 
   EditorView(const EditorView&) = delete;
   EditorView& operator=(const EditorView&) = delete;
 
   // Any thread.
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
   int FrameRate() const { return frameRate_; }
   IPlugBase* Owner() const { return owner_; }
   // Any thread: milliseconds between redraw ticks (40 at the default rate).
@@ -51,9 +51,15 @@ class EditorView {
   // strip of `frames` frames. A missing or undecodable image gives a strip
   // without image, 0 x 0, that draws nothing.
   BitmapStrip LoadBitmapStrip(int number, const char* sourceFileName, int frames);
+  BitmapStrip LoadBitmapStrip(const EditorImage& image) {
+    return LoadBitmapStrip(image.number, image.sourceFile, image.frames);
+  }
   // Construction thread. Loads the image as one frame and puts an IBitmapControl
   // without parameter, drawn by plain copy, at the front of the control list.
   void AttachBackgroundBitmap(int number, const char* sourceFileName);
+  void AttachBackgroundBitmap(const EditorImage& image) {
+    AttachBackgroundBitmap(image.number, image.sourceFile);
+  }
   // Construction thread. Takes ownership; returns the control's index, the
   // number of controls before it. A null control is not added and gives -1.
   int AddControl(IControl* control);
@@ -70,23 +76,23 @@ class EditorView {
   // Instance mutex held, any thread. Gives every control bound to the
   // parameter its new normalized value; redrawn at the next timer tick. The
   // first value a control receives (AttachEditor) is its double-click value.
-  virtual void PushParamToControls(int paramIndex, double normalized);
+  void PushParamToControls(int paramIndex, double normalized) override;
 
   // User-interface thread, instance mutex held. Opens the window as a child of
   // the host's native window handle; false if it could not be opened (always,
   // for the portable editor without a window).
-  virtual bool Open(void* parentWindow);
+  bool Open(void* parentWindow) override;
   // User-interface thread, instance mutex held. Closes the window; a drag in
   // progress ends its gesture at the host. The controls stay for the next Open.
-  virtual void Close();
+  void Close() override;
   // User-interface thread, instance mutex held. Hosts may call it rarely or never.
-  virtual void Idle() {}
+  void Idle() override {}
   // Any thread: whether a window is open.
   virtual bool IsOpen() const { return false; }
   // The thread that destroys the instance, instance mutex NOT held, before the
   // destruction begins: closes a window still open and waits until no thread
   // of the editor can call into the plug-in any more.
-  virtual void Shutdown() {}
+  void Shutdown() override {}
 
   // User-interface thread, instance mutex not held: the gestures, in editor
   // pixels. A press goes to the visible control of highest index whose

@@ -1,3 +1,4 @@
+// The editor's 32-bit pixel buffer: fills and film-strip blits with alpha.
 #include "platform/editor/pixel_buffer.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
-#include "image_cache.h"
+// The process-wide cache of decoded editor images, keyed by resource number.
+#include "platform/graphics/image_cache.h"
 
 #include <atomic>
 #include <cctype>
@@ -7,8 +8,8 @@
 #include <memory>
 #include <mutex>
 
-#include "image_resources.h"
-#include "png_decoder.h"
+#include "platform/graphics/image_resources.h"
+#include "platform/graphics/png_decoder.h"
 
 namespace {
 

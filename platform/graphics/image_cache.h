@@ -1,7 +1,7 @@
 // The process-wide cache of decoded editor images.
 #pragma once
 
-#include "rgba_image.h"
+#include "platform/graphics/rgba_image.h"
 
 // Any thread, no lock held by the caller (the cache has its own). Returns the
 // decoded image of the module's "PNG" resource `number`, decoding it on the

@@ -2,8 +2,8 @@
 // (see cmake/EmbedImages.cmake). The reference is weak and hidden, so a binary
 // without images links and finds none, and each plug-in library finds its own
 // table even when several are loaded into one process.
-#include "embedded_images.h"
-#include "image_resources.h"
+#include "platform/graphics/embedded_images.h"
+#include "platform/graphics/image_resources.h"
 
 extern const EmbeddedImageTable ostrelEmbeddedImages __attribute__((weak, visibility("hidden")));
 

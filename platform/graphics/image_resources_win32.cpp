@@ -1,6 +1,6 @@
 // Windows: the images are resources of type "PNG", numbered, in the module's
 // resource section (a resource script from cmake/EmbedImages.cmake).
-#include "image_resources.h"
+#include "platform/graphics/image_resources.h"
 
 #include <windows.h>
 

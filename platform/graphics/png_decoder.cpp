@@ -1,4 +1,5 @@
-#include "png_decoder.h"
+// PNG decoding from memory with libpng, every colour type and depth to RGBA.
+#include "platform/graphics/png_decoder.h"
 
 #include <png.h>
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "rgba_image.h"
+#include "platform/graphics/rgba_image.h"
 
 // Any thread, no lock. Decodes a whole PNG file held in memory. Every colour
 // type and bit depth (palette, grey, grey with alpha, truecolour with or without

@@ -1,3 +1,4 @@
+// The host-side plug-in library: finding its entry.
 #include "platform/host/plugin_library.h"
 
 vst2::EntryProc PluginLibrary::FindEntry() const {

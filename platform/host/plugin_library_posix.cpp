@@ -1,3 +1,4 @@
+// The host-side plug-in library on Linux: dlopen and dlsym.
 #include <dlfcn.h>
 
 #include "platform/host/plugin_library.h"

@@ -1,3 +1,4 @@
+// The host-side plug-in library on Windows: LoadLibrary and GetProcAddress.
 #include <windows.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the biquad section, its designs and the shelf and one-pole filters.
 #include "ampdsp/biquad.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 #include <complex>
 #include <limits>
 
-#include "figures.h"
+#include "tests/ampdsp/figures.h"
 
 namespace {
 

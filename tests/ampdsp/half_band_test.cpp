@@ -1,3 +1,4 @@
+// Tests of the half-band up- and down-samplers.
 #include "ampdsp/half_band.h"
 
 #include <gtest/gtest.h>

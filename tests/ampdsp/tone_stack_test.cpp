@@ -1,3 +1,4 @@
+// Tests of the passive tone stack against its worked figures.
 #include "ampdsp/tone_stack.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "figures.h"
+#include "tests/ampdsp/figures.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// Tests of the triode stage: curves, operating point and the per-sample step.
 #include "ampdsp/triode_stage.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 #include <vector>
 
 #include "ampdsp/triode_tables.h"
-#include "figures.h"
+#include "tests/ampdsp/figures.h"
 
 namespace {
 

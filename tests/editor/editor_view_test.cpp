@@ -25,11 +25,17 @@ struct Event {
   double value;
 };
 
+PluginDescriptor TestPlugDescriptor() {
+  PluginDescriptor d;
+  d.effectName = "Test";
+  d.paramCount = kParamCount;
+  return d;
+}
+
 class TestPlug : public IPlugBase {
  public:
   TestPlug()
-      : IPlugBase(kParamCount, "1-1 2-2", 1, "Test", "", "Ostrel plugins", 0x10000, 1, 2, 0,
-                  false, false, false) {
+      : IPlugBase(TestPlugDescriptor()) {
     GetParam(kKnob)->DefineDouble("Knob", 1.0, 0.0, 2.0, 0.001, "");
     GetParam(kSwitch)->DefineInteger("Switch", 0, 0, 1, "");
     GetParam(kOther)->DefineDouble("Other", 0.25, 0.0, 1.0, 0.001, "");

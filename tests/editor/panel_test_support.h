@@ -49,7 +49,8 @@ class PanelInstance {
   PanelInstance(const PanelInstance&) = delete;
   PanelInstance& operator=(const PanelInstance&) = delete;
 
-  EditorView& Editor() { return *plug->GetEditor(); }
+  // The plug-ins attach the bitmap editor.
+  EditorView& Editor() { return *static_cast<EditorView*>(plug->GetEditor()); }
   // The parameter's real value.
   double Value(int index) {
     ScopedLock lock(plug->Mutex());

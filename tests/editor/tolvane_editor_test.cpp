@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Tolvane/editor_images.h"
 #include "Tolvane/tolvane.h"
 #include "tests/editor/panel_test_support.h"
+
+using namespace tolvane;
 
 // What the switches reach inside the plug-in.
 struct TolvaneProbe {
@@ -26,20 +29,20 @@ using Instance = PanelInstance<Tolvane>;
 // The panel in index order: background, the three toggle switches, the nine
 // knobs, the boost push-button.
 const ControlRow kPanel[] = {
-    {kBitmap, -1, 100, {0, 0, 800, 312}},
-    {kSwitch, kChannel, 102, {89, 234, 117, 276}},
-    {kSwitch, kMonoStereo, 102, {715, 234, 743, 276}},
-    {kSwitch, kOversampling, 102, {675, 234, 703, 276}},
-    {kKnob, kInput, 101, {124, 229, 165, 270}},
-    {kKnob, kDrive, 101, {207, 229, 248, 270}},
-    {kKnob, kLow, 101, {392, 229, 433, 270}},
-    {kKnob, kMid, 101, {447, 229, 488, 270}},
-    {kKnob, kHigh, 101, {502, 229, 543, 270}},
-    {kKnob, kContour, 101, {337, 229, 378, 270}},
-    {kKnob, kMaster, 101, {567, 229, 608, 270}},
-    {kKnob, kMixSlp, 101, {272, 229, 313, 270}},
-    {kKnob, kOutput, 101, {622, 229, 663, 270}},
-    {kSwitch, kBoost, 103, {177, 229, 194, 259}},
+    {kBitmap, -1, kBackgroundImage.number, {0, 0, 800, 312}},
+    {kSwitch, kChannel, kToggleImage.number, {89, 234, 117, 276}},
+    {kSwitch, kMonoStereo, kToggleImage.number, {715, 234, 743, 276}},
+    {kSwitch, kOversampling, kToggleImage.number, {675, 234, 703, 276}},
+    {kKnob, kInput, kKnobImage.number, {124, 229, 165, 270}},
+    {kKnob, kDrive, kKnobImage.number, {207, 229, 248, 270}},
+    {kKnob, kLow, kKnobImage.number, {392, 229, 433, 270}},
+    {kKnob, kMid, kKnobImage.number, {447, 229, 488, 270}},
+    {kKnob, kHigh, kKnobImage.number, {502, 229, 543, 270}},
+    {kKnob, kContour, kKnobImage.number, {337, 229, 378, 270}},
+    {kKnob, kMaster, kKnobImage.number, {567, 229, 608, 270}},
+    {kKnob, kMixSlp, kKnobImage.number, {272, 229, 313, 270}},
+    {kKnob, kOutput, kKnobImage.number, {622, 229, 663, 270}},
+    {kSwitch, kBoost, kBoostImage.number, {177, 229, 194, 259}},
 };
 constexpr int kControlCount = 14;
 constexpr int kBoostControl = 13;
@@ -240,8 +243,8 @@ TEST(TolvaneEditorTest, EachKnobDragsItsOwnParameter) {
     SCOPED_TRACE("knob " + std::to_string(control) + ", parameter " + std::to_string(param));
     const double range = param == kInput ? 2.0 : 1.0;
     const PixelRect at = Centre(kPanel[control].rect);
-    std::vector<double> before(kTolvaneParamCount);
-    for (int p = 0; p < kTolvaneParamCount; ++p) before[p] = host.Value(p);
+    std::vector<double> before(kParamCount);
+    for (int p = 0; p < kParamCount; ++p) before[p] = host.Value(p);
 
     editor.OnMouseDown(at.left, at.top, MouseButton::kLeft, {}, false);
     editor.OnMouseMove(at.left, at.top - 20, {});
@@ -249,7 +252,7 @@ TEST(TolvaneEditorTest, EachKnobDragsItsOwnParameter) {
     editor.OnMouseUp(at.left, at.top - 41, MouseButton::kLeft, {});
     EXPECT_NEAR(host.Value(param), 0.75 * range, 1e-9);
     EXPECT_EQ(host.Frame(control), 113);
-    for (int p = 0; p < kTolvaneParamCount; ++p) {
+    for (int p = 0; p < kParamCount; ++p) {
       if (p == param) continue;
       EXPECT_EQ(host.Value(p), before[p]) << "parameter " << p << " moved too";
     }

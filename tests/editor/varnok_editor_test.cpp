@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Varnok/editor_images.h"
 #include "Varnok/varnok.h"
 #include "tests/editor/panel_test_support.h"
+
+using namespace varnok;
 
 struct VarnokProbe {
   static const int32_t* LedControls(const Varnok& plug) { return plug.ledControls; }
@@ -20,41 +23,41 @@ using Instance = PanelInstance<Varnok>;
 
 // The panel in index order.
 const ControlRow kPanel[] = {
-    {kBitmap, -1, 100, {0, 0, 800, 312}},
-    {kKnob, 0, 101, {49, 185, 111, 247}},
-    {kKnob, 4, 101, {192, 215, 254, 277}},
-    {kKnob, 5, 101, {320, 215, 382, 277}},
-    {kKnob, 6, 101, {373, 215, 435, 277}},
-    {kKnob, 7, 101, {426, 215, 488, 277}},
-    {kKnob, 8, 101, {479, 215, 541, 277}},
-    {kKnob, 12, 101, {192, 153, 254, 215}},
-    {kKnob, 13, 101, {320, 153, 382, 215}},
-    {kKnob, 14, 101, {373, 153, 435, 215}},
-    {kKnob, 15, 101, {426, 153, 488, 215}},
-    {kKnob, 16, 101, {479, 153, 541, 215}},
-    {kKnob, 20, 101, {632, 185, 694, 247}},
-    {kBitmap, -1, 103, {162, 184, 178, 246}},
-    {kBitmap, -1, 104, {268, 231, 284, 263}},
-    {kBitmap, -1, 104, {268, 169, 284, 201}},
-    {kBitmap, -1, 105, {547, 245, 563, 261}},
-    {kBitmap, -1, 105, {579, 245, 595, 261}},
-    {kBitmap, -1, 105, {611, 245, 627, 261}},
-    {kBitmap, -1, 105, {547, 168, 563, 184}},
-    {kBitmap, -1, 105, {579, 168, 595, 184}},
-    {kBitmap, -1, 105, {611, 168, 627, 184}},
-    {kSwitch, 1, 102, {162, 208, 177, 226}},
-    {kSwitch, 2, 102, {253, 238, 268, 256}},
-    {kSwitch, 9, 102, {547, 228, 562, 246}},
-    {kSwitch, 10, 102, {579, 228, 594, 246}},
-    {kSwitch, 11, 102, {611, 228, 626, 246}},
-    {kSwitch, 3, 102, {253, 176, 268, 194}},
-    {kSwitch, 17, 102, {547, 188, 562, 206}},
-    {kSwitch, 18, 102, {579, 188, 594, 206}},
-    {kSwitch, 19, 102, {611, 188, 626, 206}},
-    {kSwitch, 21, 102, {693, 238, 708, 256}},
-    {kSwitch, 22, 102, {693, 176, 708, 194}},
-    {kBitmap, -1, 106, {708, 231, 724, 263}},
-    {kBitmap, -1, 106, {708, 170, 724, 202}},
+    {kBitmap, -1, kBackgroundImage.number, {0, 0, 800, 312}},
+    {kKnob, 0, kKnobImage.number, {49, 185, 111, 247}},
+    {kKnob, 4, kKnobImage.number, {192, 215, 254, 277}},
+    {kKnob, 5, kKnobImage.number, {320, 215, 382, 277}},
+    {kKnob, 6, kKnobImage.number, {373, 215, 435, 277}},
+    {kKnob, 7, kKnobImage.number, {426, 215, 488, 277}},
+    {kKnob, 8, kKnobImage.number, {479, 215, 541, 277}},
+    {kKnob, 12, kKnobImage.number, {192, 153, 254, 215}},
+    {kKnob, 13, kKnobImage.number, {320, 153, 382, 215}},
+    {kKnob, 14, kKnobImage.number, {373, 153, 435, 215}},
+    {kKnob, 15, kKnobImage.number, {426, 153, 488, 215}},
+    {kKnob, 16, kKnobImage.number, {479, 153, 541, 215}},
+    {kKnob, 20, kKnobImage.number, {632, 185, 694, 247}},
+    {kBitmap, -1, kChannelLightImage.number, {162, 184, 178, 246}},
+    {kBitmap, -1, kModeLightImage.number, {268, 231, 284, 263}},
+    {kBitmap, -1, kModeLightImage.number, {268, 169, 284, 201}},
+    {kBitmap, -1, kRedLightImage.number, {547, 245, 563, 261}},
+    {kBitmap, -1, kRedLightImage.number, {579, 245, 595, 261}},
+    {kBitmap, -1, kRedLightImage.number, {611, 245, 627, 261}},
+    {kBitmap, -1, kRedLightImage.number, {547, 168, 563, 184}},
+    {kBitmap, -1, kRedLightImage.number, {579, 168, 595, 184}},
+    {kBitmap, -1, kRedLightImage.number, {611, 168, 627, 184}},
+    {kSwitch, 1, kButtonImage.number, {162, 208, 177, 226}},
+    {kSwitch, 2, kButtonImage.number, {253, 238, 268, 256}},
+    {kSwitch, 9, kButtonImage.number, {547, 228, 562, 246}},
+    {kSwitch, 10, kButtonImage.number, {579, 228, 594, 246}},
+    {kSwitch, 11, kButtonImage.number, {611, 228, 626, 246}},
+    {kSwitch, 3, kButtonImage.number, {253, 176, 268, 194}},
+    {kSwitch, 17, kButtonImage.number, {547, 188, 562, 206}},
+    {kSwitch, 18, kButtonImage.number, {579, 188, 594, 206}},
+    {kSwitch, 19, kButtonImage.number, {611, 188, 626, 206}},
+    {kSwitch, 21, kButtonImage.number, {693, 238, 708, 256}},
+    {kSwitch, 22, kButtonImage.number, {693, 176, 708, 194}},
+    {kBitmap, -1, kTwoColourLightImage.number, {708, 231, 724, 263}},
+    {kBitmap, -1, kTwoColourLightImage.number, {708, 170, 724, 202}},
 };
 constexpr int kControlCount = 35;
 const int32_t kLedControls[11] = {13, 14, 15, 33, 34, 17, 16, 18, 20, 19, 21};
@@ -252,7 +255,7 @@ TEST(VarnokEditorTest, MissingOrDamagedImagesDrawNothing) {
   Instance host;
   EditorView editor(host.plug, 800, 312, 0);
   editor.SetModuleHandle(PluginModuleHandle());
-  editor.AttachBackgroundBitmap(100, "resources/img/background.png");
+  editor.AttachBackgroundBitmap(kBackgroundImage);
   struct Case {
     const char* what;
     int number;
@@ -261,7 +264,7 @@ TEST(VarnokEditorTest, MissingOrDamagedImagesDrawNothing) {
   const Case cases[] = {
       {"no such resource", 999, "resources/img/missing.png"},
       {"damaged image data", 900, "resources/img/damaged.png"},
-      {"not a PNG name", 101, "resources/img/knob.bmp"},
+      {"not a PNG name", kKnobImage.number, "resources/img/knob.bmp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -273,7 +276,7 @@ TEST(VarnokEditorTest, MissingOrDamagedImagesDrawNothing) {
                                             BlendSpec(BlendSpec::kAlpha, 1.0), strip));
   }
   editor.Redraw();
-  const BitmapStrip background = editor.LoadBitmapStrip(100, "resources/img/background.png", 1);
+  const BitmapStrip background = editor.LoadBitmapStrip(kBackgroundImage);
   ASSERT_NE(background.image, nullptr);
   for (int y = 215; y < 277; ++y) {
     for (int x = 373; x < 435; ++x) {

@@ -194,12 +194,19 @@ class WindowTestFixture : public ::testing::Test {
   PluginLibrary library_;
 };
 
+inline PluginDescriptor BareDescriptor() {
+  PluginDescriptor d;
+  d.effectName = "Bare";
+  d.paramCount = 1;
+  return d;
+}
+
 // A plug-in of one parameter whose editor finds none of its images: the
 // background and a knob that load nothing. The editor must still open.
 class PlugWithoutImages : public IPlugBase {
  public:
   PlugWithoutImages()
-      : IPlugBase(1, "1-1 2-2", 1, "Bare", "", "Ostrel plugins", 0x10000, 1, 2, 0, false, false, false) {
+      : IPlugBase(BareDescriptor()) {
     GetParam(0)->DefineDouble("Level", 0.5, 0.0, 1.0, 0.001, "");
     auto* editor = new EditorWindow(this, 200, 100, 0);
     editor->AttachBackgroundBitmap(100, "resources/img/background.png");

@@ -1,6 +1,6 @@
 // A stand-in for a plug-in library: it embeds its own images and loads them
 // through its own module handle, as a plug-in's editor does.
-#include "image_module.h"
+#include "tests/graphics/image_module.h"
 
 #include "platform/graphics/image_cache.h"
 

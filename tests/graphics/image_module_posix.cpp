@@ -1,6 +1,7 @@
+// The test image modules on Linux: the library's own handle and dlopen.
 #include <dlfcn.h>
 
-#include "image_module.h"
+#include "tests/graphics/image_module.h"
 
 // The embedded table is linked into the library itself, so no handle is needed.
 void* OwnModuleHandle() { return nullptr; }

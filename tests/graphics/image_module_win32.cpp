@@ -1,6 +1,7 @@
+// The test image modules on Windows: module handles and GetProcAddress.
 #include <windows.h>
 
-#include "image_module.h"
+#include "tests/graphics/image_module.h"
 
 void* OwnModuleHandle() {
   HMODULE module = nullptr;

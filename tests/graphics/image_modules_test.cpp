@@ -2,7 +2,7 @@
 // number, as Varnok and Tolvane both number their panel 100.
 #include <gtest/gtest.h>
 
-#include "image_module.h"
+#include "tests/graphics/image_module.h"
 #include "platform/graphics/image_cache.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Tests of the PNG decoder: colour types, depths, interlace and broken files.
 #include "platform/graphics/png_decoder.h"
 
 #include <gtest/gtest.h>

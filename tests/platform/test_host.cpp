@@ -1,3 +1,4 @@
+// The platform tests' host: loads the test plug-in and records what it reports.
 #include "tests/platform/test_host.h"
 
 #include <algorithm>

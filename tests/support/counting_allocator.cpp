@@ -1,3 +1,4 @@
+// A global operator new that counts allocations and can fail on request.
 #include "tests/support/counting_allocator.h"
 
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/editor/editor_view.h"
+#include "platform/editor_interface.h"
 #include "platform/plugin_entry.h"
 #include "tests/test_plugin/test_plugin_events.h"
 
@@ -34,12 +34,26 @@ void operator delete(void* memory) noexcept {
 
 void operator delete(void* memory, std::size_t) noexcept { operator delete(memory); }
 
+constexpr ChannelConfiguration kChannelConfigurations[] = {{1, 1}, {2, 2}};
+
+PluginDescriptor TestPluginDescriptor() {
+  PluginDescriptor d;
+  d.effectName = "Test Gain";
+  d.productName = "Platform test";
+  d.vendor = "Ostrel plugins";
+  d.version = kTestPluginVersion;
+  d.uniqueId = kTestPluginId;
+  d.makerId = vst2::FourCharCode('O', 's', 'p', 'l');
+  d.paramCount = kTestParamCount;
+  d.presetCount = kTestPluginPresets;
+  d.channels = kChannelConfigurations;
+  d.channelCount = 2;
+  return d;
+}
+
 class TestPlugin : public IPlugVST {
  public:
-  explicit TestPlugin(vst2::HostCallback host)
-      : IPlugVST(host, kTestParamCount, "1-1 2-2", kTestPluginPresets, "Test Gain",
-                 "Platform test", "Ostrel plugins", kTestPluginVersion, kTestPluginId,
-                 vst2::FourCharCode('O', 's', 'p', 'l'), 0, false, false, false) {
+  explicit TestPlugin(vst2::HostCallback host) : IPlugVST(host, TestPluginDescriptor()) {
     GetParam(kParamGain)->DefineDouble("Gain", 1.0, 0.0, 2.0, 0.001, "");
     GetParam(kParamMute)->DefineInteger("Mute", 0, 0, 1, "");
     GetParam(kParamSteps)->DefineInteger("Steps", 2, 0, 4, "");
@@ -115,13 +129,16 @@ class TestPlugin : public IPlugVST {
   // An editor without a window: it reports what the platform gives its
   // controls, "opens" whenever the host passes a parent window, and on each
   // idle call acts as a user dragging the Gain knob to 0.75.
-  class TestEditor : public EditorView {
+  class TestEditor : public IEditor {
    public:
-    explicit TestEditor(TestPlugin* owner) : EditorView(owner, 320, 200, 0), plug_(owner) {}
+    explicit TestEditor(TestPlugin* owner) : plug_(owner) {}
+    int Width() const override { return 320; }
+    int Height() const override { return 200; }
     void PushParamToControls(int paramIndex, double normalized) override {
       plug_->Report(kEventEditorPush, paramIndex, normalized, plug_->Mutex().HeldByThisThread());
     }
     bool Open(void* parentWindow) override { return parentWindow != nullptr; }
+    void Close() override {}
     void Idle() override {
       plug_->BeginParameterGesture(kParamGain);
       plug_->SetParameterFromEditor(kParamGain, 0.75);

@@ -1,3 +1,4 @@
+// Tests of Tolvane's amp chain: set-up, reset and the circuit values of its stages.
 #include "Tolvane/amp_chain.h"
 
 #include <gtest/gtest.h>

@@ -14,6 +14,8 @@
 #include "platform/plugin_entry.h"
 #include "tests/support/frame_reference.h"
 #include "tests/support/plugin_checks.h"
+
+using namespace tolvane;
 using tolvane::AmpChain;
 
 // ---- Direct access to the instance's fields ---------------------------------

@@ -1,3 +1,4 @@
+// Tests of the drive network: response over the pot's travel and coefficient updates.
 #include "Tolvane/dsp/drive_network.h"
 
 #include <gtest/gtest.h>

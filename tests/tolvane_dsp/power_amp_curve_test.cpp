@@ -1,3 +1,4 @@
+// Tests of the power-amp curve and its stored table.
 #include "Tolvane/dsp/power_amp_curve.h"
 
 #include <gtest/gtest.h>

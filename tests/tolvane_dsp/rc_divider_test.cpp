@@ -1,4 +1,5 @@
-#include "ampdsp/biquad.h"
+// Tests of the RC divider design.
+#include "Tolvane/dsp/rc_divider.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ double GainAt(const Biquad& s, double f, double rate) {
 Biquad Design(const Divider& d, double rate) {
   Biquad section;
   section.x1 = section.x2 = section.y1 = section.y2 = 1.0;  // memory from an earlier life
-  Biquad::DesignRcDivider(section, d.groundResistor, d.seriesResistor, d.capacitance, rate);
+  tolvane::DesignRcDivider(section, d.groundResistor, d.seriesResistor, d.capacitance, rate);
   return section;
 }
 

@@ -1,3 +1,4 @@
+// Tests of Varnok's amp chain: the designs and circuit values of its blocks.
 #include "Varnok/amp_chain.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,8 @@
 #include <cmath>
 
 #include "tests/support/biquad_response.h"
+
+using varnok::AmpChain;
 
 namespace {
 

@@ -19,6 +19,8 @@
 #include "tests/support/frame_reference.h"
 #include "tests/support/plugin_checks.h"
 
+using namespace varnok;
+
 // ---- Direct access to the instance's fields ---------------------------------
 
 struct VarnokProbe {

@@ -1,3 +1,4 @@
+// Tests of the command-line host's loading and driving of a plug-in library.
 #include "tools/vsthost/hosted_effect.h"
 
 #include <gtest/gtest.h>

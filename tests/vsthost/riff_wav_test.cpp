@@ -1,3 +1,4 @@
+// Tests of the command-line host's own WAV reader and writer.
 #include "tools/vsthost/riff_wav.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the synthesised test phrase.
 #include "tools/vsthost/test_signal.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The command-line host's side of one plug-in instance: loading, callback, calls.
 #include "tools/vsthost/hosted_effect.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The command-line host's entry.
 #include <iostream>
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// Our own RIFF WAV reader and writer, used where libsndfile is not.
 #include "tools/vsthost/riff_wav.h"
 
 #include <cmath>

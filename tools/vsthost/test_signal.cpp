@@ -1,3 +1,4 @@
+// The synthesised plucked-string test phrase.
 #include "tools/vsthost/test_signal.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The command-line host's commands: list, render and synth.
 #include "tools/vsthost/vsthost_commands.h"
 
 #include <algorithm>
