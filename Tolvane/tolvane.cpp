@@ -2,8 +2,10 @@
 #include "Tolvane/tolvane.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <tuple>
 
-#include "ampdsp/oversampling.h"
+#include "ampdsp/stage_groups.h"
 #include "platform/instance_mutex.h"
 #include "platform/parameter_table.h"
 
@@ -95,17 +97,11 @@ void Tolvane::SetUpDsp() {
   rightChain = tolvane::AmpChain{};
   leftChain.Setup(setupRate);
   rightChain.Setup(setupRate);
-  ampdsp::LoadResamplerCoefficients(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x,
-                                    leftDown8x);
-  ampdsp::LoadResamplerCoefficients(rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
-                                    rightDown8x);
+  engine.Clear();
 }
 
 bool Tolvane::DspStateIsFinite() const {
-  return leftChain.StateIsFinite() && rightChain.StateIsFinite() &&
-         ampdsp::StatesFinite(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x, leftDown8x,
-                              rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
-                              rightDown8x);
+  return leftChain.StateIsFinite() && rightChain.StateIsFinite() && engine.StateIsFinite();
 }
 
 void Tolvane::ApplyParamChange(int index) {
@@ -149,19 +145,13 @@ void Tolvane::ResetDsp() {
 }
 
 void Tolvane::ProcessAudio(double** inputs, double** outputs, int frames) {
-  ampdsp::ProcessFrames(
-      inputs, outputs, frames, samplePeriod, inputGain, stereo,
+  engine.Process(
+      inputs, outputs, frames, samplePeriod, inputGain, stereo, oversampling,
       [&] {
         if (resetPending == 1) ResetDsp();
       },
-      [&](int side, double x) {
-        const double y =
-            side == 0 ? ProcessSide(x, leftChain, leftUp2x, leftUp4x, leftUp8x, leftDown2x,
-                                    leftDown4x, leftDown8x)
-                      : ProcessSide(x, rightChain, rightUp2x, rightUp4x, rightUp8x, rightDown2x,
-                                    rightDown4x, rightDown8x);
-        return (y * outputGain) * kOutputScale;
-      });
+      [&](double* left, double* right, int count) { RunChains(left, right, count); },
+      [&](double y) { return (y * outputGain) * kOutputScale; });
   // A new set-up and a reset at the next frame: the instance then plays as a
   // new one would.
   ampdsp::SilenceAndClearIfNotFinite(
@@ -172,83 +162,120 @@ void Tolvane::ProcessAudio(double** inputs, double** outputs, int frames) {
       });
 }
 
-double Tolvane::ProcessSide(double x, tolvane::AmpChain& chain, ampdsp::Upsampler2x<12>& up2x,
-                            ampdsp::Upsampler2x<4>& up4x, ampdsp::Upsampler2x<4>& up8x,
-                            ampdsp::Downsampler2x<12>& down2x, ampdsp::Downsampler2x<4>& down4x,
-                            ampdsp::Downsampler2x<4>& down8x) {
-  return ampdsp::ProcessOversampled(x, oversampling, up2x, up4x, up8x, down2x, down4x, down8x,
-                                    [&](double& x0, double& x1) {
-                                      ProcessPreampPair(chain, x0, x1);
-                                      ProcessPowerPair(chain, x0, x1);
-                                    });
+// Channel 1: the input doubled, then the three triode stages, each with the
+// blocks after it.
+auto Tolvane::HighGainGroups(tolvane::AmpChain& c) {
+  using ampdsp::Stage;
+  using ampdsp::Tail;
+  const double position = 1.0 - drive;
+  const int32_t boosted = boost;
+  // With "Boost" on the preamp's output also drops by 0.1.
+  const double offset = 0.1 * static_cast<double>(boost);
+  return std::make_tuple(Tail([](double& x) { x *= 2.0; }),
+                         Stage(c.triodeHigh1,
+                               [&c, position, boosted](double& x) {
+                                 c.driveNetwork.Process(x, position);
+                                 if (boosted == 1) x *= 3.0;
+                                 c.dividerHigh1.Process(x);
+                                 c.lowpassHigh1.Process(x);
+                               }),
+                         Stage(c.triodeHigh2,
+                               [&c](double& x) {
+                                 c.dividerHigh2.Process(x);
+                                 c.lowpassHigh2.Process(x);
+                               }),
+                         Stage(c.triodeHigh3, [offset](double& x) { x = 0.52 * x - offset; }));
 }
 
-void Tolvane::ProcessPreampPair(tolvane::AmpChain& chain, double& x0, double& x1) {
-  const auto gain = [&](double g) {
-    x0 *= g;
-    x1 *= g;
-  };
-  const auto section = [](ampdsp::Biquad& s, double& a, double& b) {
-    s.Process(a);
-    s.Process(b);
-  };
-  const auto triode = [&](ampdsp::TriodeStage& stage, double& a, double& b) {
-    stage.Process(a, processingRate);
-    stage.Process(b, processingRate);
-  };
-
-  if (channel == 1) {
-    gain(2.0);
-    const double position = 1.0 - drive;
-    triode(chain.triodeHigh1, x0, x1);
-    chain.driveNetwork.Process(x0, position);
-    chain.driveNetwork.Process(x1, position);
-    if (boost == 1) gain(3.0);
-    section(chain.dividerHigh1, x0, x1);
-    section(chain.lowpassHigh1, x0, x1);
-    triode(chain.triodeHigh2, x0, x1);
-    section(chain.dividerHigh2, x0, x1);
-    section(chain.lowpassHigh2, x0, x1);
-    triode(chain.triodeHigh3, x0, x1);
-    // With "Boost" on the preamp's output also drops by 0.1.
-    const double offset = 0.1 * static_cast<double>(boost);
-    x0 = 0.52 * x0 - offset;
-    x1 = 0.52 * x1 - offset;
-  } else {
-    double normal0 = x0, normal1 = x1;
-    double bright0 = x0, bright1 = x1;
-    triode(chain.triodeNormal, normal0, normal1);
-    triode(chain.triodeBright, bright0, bright1);
-    section(chain.dividerBright, bright0, bright1);
-    // The bright side weighs 2.5 times as much as the normal one.
-    const double brightWeight = mix * 2.5;
-    const double normalWeight = 1.0 - mix;
-    x0 = (brightWeight * bright0 + normalWeight * normal0) * drive;
-    x1 = (brightWeight * bright1 + normalWeight * normal1) * drive;
-    section(chain.lowpassMix, x0, x1);
-    triode(chain.triodeMix, x0, x1);
-  }
+// Channel 0: the normal and the bright stage on the same input, blended, and
+// the second stage.
+auto Tolvane::TwoVoicingGroups(tolvane::AmpChain& c) {
+  // The bright side weighs 2.5 times as much as the normal one.
+  const double brightWeight = mix * 2.5;
+  const double normalWeight = 1.0 - mix;
+  const double gain = drive;
+  return std::make_tuple(
+      ampdsp::TwinStage(c.triodeNormal, c.triodeBright,
+                        [&c, brightWeight, normalWeight, gain](double normal, double bright,
+                                                               double& x) {
+                          c.dividerBright.Process(bright);
+                          x = (brightWeight * bright + normalWeight * normal) * gain;
+                          c.lowpassMix.Process(x);
+                        }),
+      ampdsp::Stage(c.triodeMix, [](double&) {}));
 }
 
-void Tolvane::ProcessPowerPair(tolvane::AmpChain& chain, double& x0, double& x1) {
+// The power section, after either preamp channel, in its four parts: the
+// soft limit, the tone stack, the level with the power-amp curve, and the
+// output high-pass. RunPowerSection runs each part over a whole block, so that
+// the parts without memory (the soft limit's exponential, the curve's look-up)
+// work on many samples at once; ProcessPowerPair runs them sample by sample.
+struct Tolvane::PowerSection {
+  tolvane::AmpChain& c;
+  double rate, ceiling;
+  double bass, middle, treble, slope;
+  double level, masterGain;
+
   // Positive excursions approach the ceiling with slope 1 at 0; zero and
   // negative samples pass unchanged.
-  const auto softLimit = [&](double& s) {
-    if (s > 0.0) s = (1.0 - std::exp(-(s * softLimitRate))) * softLimitCeiling;
-  };
-  softLimit(x0);
-  softLimit(x1);
-  chain.toneStack.Process(low, mid, high, contour, x0);
-  chain.toneStack.Process(low, mid, high, contour, x1);
+  void SoftLimit(double& x) const {
+    if (x > 0.0) x = (1.0 - std::exp(-(x * rate))) * ceiling;
+  }
+  void ToneStack(double& x) const { c.toneStack.Process(bass, middle, treble, slope, x); }
+  void Level(double& x) const {
+    x = (level * x) * masterGain;
+    c.powerCurve.Lookup(x);
+  }
+  void Highpass(double& x) const { c.outputHighpass.Process(x); }
+};
+
+Tolvane::PowerSection Tolvane::PowerOf(tolvane::AmpChain& c) const {
   // The contour level keeps the loudness level over the contour control's
   // range; "Master" keeps a tenth of the level at 0.
   const double level =
       ((contour * 1.0298) - (contour * 0.1077) * contour + 0.5225) * contourLevelScale;
-  const double masterGain = master * 0.9 + 0.1;
-  x0 = (level * x0) * masterGain;
-  x1 = (level * x1) * masterGain;
-  chain.powerCurve.Lookup(x0);
-  chain.powerCurve.Lookup(x1);
-  chain.outputHighpass.Process(x0);
-  chain.outputHighpass.Process(x1);
+  return {c, softLimitRate, softLimitCeiling, low, mid, high, contour, level, master * 0.9 + 0.1};
+}
+
+void Tolvane::RunPowerSection(tolvane::AmpChain& chain, double* x, int count) const {
+  const PowerSection power = PowerOf(chain);
+  for (int i = 0; i < count; ++i) power.SoftLimit(x[i]);
+  for (int i = 0; i < count; ++i) power.ToneStack(x[i]);
+  for (int i = 0; i < count; ++i) power.Level(x[i]);
+  for (int i = 0; i < count; ++i) power.Highpass(x[i]);
+}
+
+void Tolvane::RunChains(double* left, double* right, int count) {
+  if (channel == 1) {
+    engine.RunChains([&](tolvane::AmpChain& c) { return HighGainGroups(c); }, leftChain,
+                     rightChain, left, right, count, processingRate);
+  } else {
+    engine.RunChains([&](tolvane::AmpChain& c) { return TwoVoicingGroups(c); }, leftChain,
+                     rightChain, left, right, count, processingRate);
+  }
+  RunPowerSection(leftChain, left, count);
+  if (right != nullptr) RunPowerSection(rightChain, right, count);
+}
+
+// The plain order: each sample through every block, the earlier one first.
+void Tolvane::ProcessPreampPair(tolvane::AmpChain& chain, double& x0, double& x1) {
+  const auto run = [&](auto groups) {
+    ampdsp::RunGroups(groups, x0, processingRate);
+    ampdsp::RunGroups(groups, x1, processingRate);
+  };
+  if (channel == 1) {
+    run(HighGainGroups(chain));
+  } else {
+    run(TwoVoicingGroups(chain));
+  }
+}
+
+void Tolvane::ProcessPowerPair(tolvane::AmpChain& chain, double& x0, double& x1) {
+  const PowerSection power = PowerOf(chain);
+  for (double* x : {&x0, &x1}) {
+    power.SoftLimit(*x);
+    power.ToneStack(*x);
+    power.Level(*x);
+    power.Highpass(*x);
+  }
 }

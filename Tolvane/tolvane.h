@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Tolvane/amp_chain.h"
-#include "ampdsp/half_band.h"
+#include "ampdsp/frame_engine.h"
 #include "platform/iplug_vst.h"
 
 namespace tolvane {
@@ -68,11 +68,19 @@ class Tolvane : public IPlugVST {
   void ProcessPreampPair(tolvane::AmpChain& chain, double& x0, double& x1);
   // The same pair, after the preamp, through the chain's power section.
   void ProcessPowerPair(tolvane::AmpChain& chain, double& x0, double& x1);
-  // One host-rate sample of one side through its resampler cascade and chain.
-  double ProcessSide(double x, tolvane::AmpChain& chain, ampdsp::Upsampler2x<12>& up2x,
-                     ampdsp::Upsampler2x<4>& up4x, ampdsp::Upsampler2x<4>& up8x,
-                     ampdsp::Downsampler2x<12>& down2x, ampdsp::Downsampler2x<4>& down4x,
-                     ampdsp::Downsampler2x<4>& down8x);
+  // The parts of one chain as stage groups (ampdsp/stage_groups.h), with the
+  // control values of this moment: each preamp channel, the power section.
+  auto HighGainGroups(tolvane::AmpChain& chain);
+  auto TwoVoicingGroups(tolvane::AmpChain& chain);
+  struct PowerSection;
+  PowerSection PowerOf(tolvane::AmpChain& chain) const;
+  // count samples at the processing rate, in time order, through the power
+  // section of one chain, in place.
+  void RunPowerSection(tolvane::AmpChain& chain, double* samples, int count) const;
+  // count samples at the processing rate, in time order, through the selected
+  // preamp channel and the power section of leftChain in place and, unless
+  // right is null, count more through rightChain.
+  void RunChains(double* left, double* right, int count);
 
   double inputGain = 0.0;
   double drive = 0.5;
@@ -99,16 +107,6 @@ class Tolvane : public IPlugVST {
   double setupRate = 0.0;
   tolvane::AmpChain leftChain = {};
   tolvane::AmpChain rightChain = {};
-  ampdsp::Upsampler2x<12> leftUp2x;
-  ampdsp::Upsampler2x<4> leftUp4x;
-  ampdsp::Upsampler2x<4> leftUp8x;
-  ampdsp::Downsampler2x<12> leftDown2x;
-  ampdsp::Downsampler2x<4> leftDown4x;
-  ampdsp::Downsampler2x<4> leftDown8x;
-  ampdsp::Upsampler2x<12> rightUp2x;
-  ampdsp::Upsampler2x<4> rightUp4x;
-  ampdsp::Upsampler2x<4> rightUp8x;
-  ampdsp::Downsampler2x<12> rightDown2x;
-  ampdsp::Downsampler2x<4> rightDown4x;
-  ampdsp::Downsampler2x<4> rightDown8x;
+  // The resampler cascades of both sides and the frame procedure's buffers.
+  ampdsp::FrameEngine engine;
 };

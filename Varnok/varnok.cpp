@@ -2,8 +2,9 @@
 #include "Varnok/varnok.h"
 
 #include <cmath>
+#include <tuple>
 
-#include "ampdsp/oversampling.h"
+#include "ampdsp/stage_groups.h"
 #include "platform/instance_mutex.h"
 #include "platform/parameter_table.h"
 
@@ -122,19 +123,13 @@ Varnok::~Varnok() = default;
 void Varnok::SetUpDsp() {
   leftChain = AmpChain{};
   leftChain.Setup(setupRate);
-  ampdsp::LoadResamplerCoefficients(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x,
-                                    leftDown8x);
   rightChain = AmpChain{};
   rightChain.Setup(setupRate);
-  ampdsp::LoadResamplerCoefficients(rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
-                                    rightDown8x);
+  engine.Clear();
 }
 
 bool Varnok::DspStateIsFinite() const {
-  return leftChain.StateIsFinite() && rightChain.StateIsFinite() &&
-         ampdsp::StatesFinite(leftUp2x, leftUp4x, leftUp8x, leftDown2x, leftDown4x, leftDown8x,
-                              rightUp2x, rightUp4x, rightUp8x, rightDown2x, rightDown4x,
-                              rightDown8x);
+  return leftChain.StateIsFinite() && rightChain.StateIsFinite() && engine.StateIsFinite();
 }
 
 // "Input" halved while "Clean/Crunch" reads clean: derived from the current
@@ -218,19 +213,13 @@ void Varnok::ResetDsp() {
 }
 
 void Varnok::ProcessAudio(double** inputs, double** outputs, int frames) {
-  ampdsp::ProcessFrames(
-      inputs, outputs, frames, samplePeriod, inputGain, stereo,
+  engine.Process(
+      inputs, outputs, frames, samplePeriod, inputGain, stereo, oversampling,
       [&] {
         if (resetPending == 1) ResetDsp();
       },
-      [&](int side, double x) {
-        const double y =
-            side == 0 ? ProcessSide(x, leftChain, leftUp2x, leftUp4x, leftUp8x, leftDown2x,
-                                    leftDown4x, leftDown8x)
-                      : ProcessSide(x, rightChain, rightUp2x, rightUp4x, rightUp8x, rightDown2x,
-                                    rightDown4x, rightDown8x);
-        return (y * outputGain);
-      });
+      [&](double* left, double* right, int count) { RunChains(left, right, count); },
+      [&](double y) { return y * outputGain; });
   // A new set-up and a reset at the next frame: the instance then plays as a
   // new one would.
   ampdsp::SilenceAndClearIfNotFinite(
@@ -241,113 +230,128 @@ void Varnok::ProcessAudio(double** inputs, double** outputs, int frames) {
       });
 }
 
-double Varnok::ProcessSide(double x, AmpChain& chain, ampdsp::Upsampler2x<12>& up2x,
-                           ampdsp::Upsampler2x<4>& up4x, ampdsp::Upsampler2x<4>& up8x,
-                           ampdsp::Downsampler2x<12>& down2x, ampdsp::Downsampler2x<4>& down4x,
-                           ampdsp::Downsampler2x<4>& down8x) {
-  return ampdsp::ProcessOversampled(
-      x, oversampling, up2x, up4x, up8x, down2x, down4x, down8x,
-      [&](double& x0, double& x1) { ProcessChainPair(chain, x0, x1); });
+// Amp channel A: the three triode stages, each with the blocks after it.
+auto Varnok::StageGroupsA(AmpChain& c) {
+  using ampdsp::Stage;
+  const int32_t bottom = bottomA;
+  const int32_t bright = brightA;
+  const int32_t crunch = cleanCrunch;
+  const double drive = driveA;
+  const double gain = gainA;
+  const double sqrtTwoGain = sqrtTwoGainA;
+  const double level = crunch == 1 ? 1.0 : 3.0 * invGainA;
+  ampdsp::ToneStack* stack = openFocusA == 1 ? &c.toneStackFocusA : &c.toneStackOpenA;
+  const double low = lowA, mid = midA, high = highA, contour = contourA;
+  const double contourLevel = contourLevelA * 1.58;
+  const double trimLevel = trim;
+  return std::make_tuple(
+      Stage(c.triodeA1,
+            [&c, bottom, bright, drive, gain, sqrtTwoGain](double& x) {
+              if (bottom == 1) {
+                c.bottomShelfA.Process(x);
+                x *= 0.75;
+              } else {
+                c.bottomCutA.Process(x);
+              }
+              x *= drive;
+              if (bright == 1) {
+                c.brightShelfA.Process(gain, sqrtTwoGain, x);
+              } else {
+                x *= gain;
+              }
+            }),
+      Stage(c.triodeA2,
+            [&c, crunch](double& x) {
+              if (crunch == 1) {
+                x *= 0.527;
+                c.crunchShelfA.Process(x);
+              } else {
+                x *= 0.018;
+                c.cleanShelfA.Process(x);
+              }
+              c.lowpassA2.Process(x);
+            }),
+      Stage(c.triodeA3, [&c, stack, level, low, mid, high, contour, contourLevel,
+                         trimLevel](double& x) {
+        x *= level;
+        stack->Process(low, mid, high, contour, x);
+        x *= contourLevel;
+        x *= trimLevel;
+        c.outputHighpass.Process(x);
+      }));
 }
 
-void Varnok::ProcessChainPair(AmpChain& chain, double& x0, double& x1) {
-  using ampdsp::Biquad;
-  const auto gain = [&](double g) {
-    x0 *= g;
-    x1 *= g;
-  };
-  const auto plain = [&](Biquad& section) {
-    section.Process(x0);
-    section.Process(x1);
-  };
-  const auto onePole = [&](auto& filter) {
-    filter.Process(x0);
-    filter.Process(x1);
-  };
-  const auto triode = [&](ampdsp::TriodeStage& stage) {
-    stage.Process(x0, processingRate);
-    stage.Process(x1, processingRate);
-  };
-  const auto toneStack = [&](ampdsp::ToneStack& stack, const double& low, const double& mid,
-                             const double& high, const double& contour) {
-    stack.Process(low, mid, high, contour, x0);
-    stack.Process(low, mid, high, contour, x1);
-  };
+// Amp channel B: the four triode stages, each with the blocks after it.
+auto Varnok::StageGroupsB(AmpChain& c) {
+  using ampdsp::Stage;
+  const int32_t lead = rhythmLead;
+  const int32_t bottom = bottomB;
+  const int32_t bright = brightB;
+  const double drive = driveB;
+  ampdsp::ToneStack* stack = openFocusB == 1 ? &c.toneStackFocusB : &c.toneStackOpenB;
+  const double low = lowB, mid = midB, high = highB, contour = contourB;
+  const double contourLevel = contourLevelB;
+  const double trimLevel = trim;
+  return std::make_tuple(
+      Stage(c.triodeB1,
+            [&c, drive](double& x) {
+              x *= 0.75;
+              c.onePoleB1.Process(x);
+              c.shelfB1.Process(x);
+              x *= drive;
+              c.lowpassB1.Process(x);
+            }),
+      Stage(c.triodeB2,
+            [&c, lead](double& x) {
+              if (lead == 1) {
+                c.leadShelfB.Process(x);
+                x *= 0.716;
+                c.leadOnePoleB.Process(x);
+              } else {
+                c.rhythmShelfB.Process(x);
+                x *= 0.325;
+                c.rhythmOnePoleB.Process(x);
+              }
+              c.lowpassB2a.Process(x);
+              c.lowpassB2b.Process(x);
+            }),
+      Stage(c.triodeB3,
+            [&c](double& x) {
+              c.onePoleB3.Process(x);
+              x *= 0.8;
+              c.lowpassB3a.Process(x);
+              c.lowpassB3b.Process(x);
+            }),
+      Stage(c.triodeB4, [&c, bottom, bright, stack, low, mid, high, contour, contourLevel,
+                         trimLevel](double& x) {
+        if (bottom == 1) c.bottomShelfB.Process(x);
+        if (bright == 1) c.brightPeakB.Process(x);
+        stack->Process(low, mid, high, contour, x);
+        x *= contourLevel;
+        x *= trimLevel;
+        c.outputHighpass.Process(x);
+      }));
+}
 
+void Varnok::RunChains(double* left, double* right, int count) {
   if (channel == 0) {
-    const int32_t bottom = bottomA;
-    const int32_t bright = brightA;
-    const int32_t crunch = cleanCrunch;
-    const int32_t focus = openFocusA;
-
-    triode(chain.triodeA1);
-    if (bottom == 1) {
-      plain(chain.bottomShelfA);
-      gain(0.75);
-    } else {
-      onePole(chain.bottomCutA);
-    }
-    gain(driveA);
-    if (bright == 1) {
-      chain.brightShelfA.Process(gainA, sqrtTwoGainA, x0);
-      chain.brightShelfA.Process(gainA, sqrtTwoGainA, x1);
-    } else {
-      gain(gainA);
-    }
-    triode(chain.triodeA2);
-    double level;
-    if (crunch == 1) {
-      gain(0.527);
-      plain(chain.crunchShelfA);
-      level = 1.0;
-    } else {
-      gain(0.018);
-      plain(chain.cleanShelfA);
-      level = 3.0 * invGainA;
-    }
-    plain(chain.lowpassA2);
-    triode(chain.triodeA3);
-    gain(level);
-    toneStack(focus == 1 ? chain.toneStackFocusA : chain.toneStackOpenA, lowA, midA, highA,
-              contourA);
-    gain(contourLevelA * 1.58);
+    engine.RunChains([&](AmpChain& c) { return StageGroupsA(c); }, leftChain, rightChain, left,
+                     right, count, processingRate);
   } else {
-    const int32_t lead = rhythmLead;
-    const int32_t bottom = bottomB;
-    const int32_t bright = brightB;
-    const int32_t focus = openFocusB;
-
-    triode(chain.triodeB1);
-    gain(0.75);
-    onePole(chain.onePoleB1);
-    plain(chain.shelfB1);
-    gain(driveB);
-    plain(chain.lowpassB1);
-    triode(chain.triodeB2);
-    if (lead == 1) {
-      plain(chain.leadShelfB);
-      gain(0.716);
-      onePole(chain.leadOnePoleB);
-    } else {
-      plain(chain.rhythmShelfB);
-      gain(0.325);
-      onePole(chain.rhythmOnePoleB);
-    }
-    plain(chain.lowpassB2a);
-    plain(chain.lowpassB2b);
-    triode(chain.triodeB3);
-    onePole(chain.onePoleB3);
-    gain(0.8);
-    plain(chain.lowpassB3a);
-    plain(chain.lowpassB3b);
-    triode(chain.triodeB4);
-    if (bottom == 1) plain(chain.bottomShelfB);
-    if (bright == 1) plain(chain.brightPeakB);
-    toneStack(focus == 1 ? chain.toneStackFocusB : chain.toneStackOpenB, lowB, midB, highB,
-              contourB);
-    gain(contourLevelB);
+    engine.RunChains([&](AmpChain& c) { return StageGroupsB(c); }, leftChain, rightChain, left,
+                     right, count, processingRate);
   }
+}
 
-  gain(trim);
-  plain(chain.outputHighpass);
+// The plain order: each sample through every block, the earlier one first.
+void Varnok::ProcessChainPair(AmpChain& chain, double& x0, double& x1) {
+  const auto run = [&](auto groups) {
+    ampdsp::RunGroups(groups, x0, processingRate);
+    ampdsp::RunGroups(groups, x1, processingRate);
+  };
+  if (channel == 0) {
+    run(StageGroupsA(chain));
+  } else {
+    run(StageGroupsB(chain));
+  }
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Varnok/amp_chain.h"
-#include "ampdsp/half_band.h"
+#include "ampdsp/frame_engine.h"
 #include "platform/iplug_vst.h"
 
 namespace varnok {
@@ -96,11 +96,13 @@ class Varnok : public IPlugVST {
   // Two consecutive samples at the processing rate through one chain, in
   // time order; both replaced by the chain's output.
   void ProcessChainPair(varnok::AmpChain& chain, double& x0, double& x1);
-  // One host-rate sample of one side through its resampler cascade and chain.
-  double ProcessSide(double x, varnok::AmpChain& chain, ampdsp::Upsampler2x<12>& up2x,
-                     ampdsp::Upsampler2x<4>& up4x, ampdsp::Upsampler2x<4>& up8x,
-                     ampdsp::Downsampler2x<12>& down2x, ampdsp::Downsampler2x<4>& down4x,
-                     ampdsp::Downsampler2x<4>& down8x);
+  // The selected amp channel of one chain as stage groups (ampdsp/stage_groups.h),
+  // with the control values of this moment.
+  auto StageGroupsA(varnok::AmpChain& chain);
+  auto StageGroupsB(varnok::AmpChain& chain);
+  // count samples at the processing rate, in time order, through leftChain in
+  // place and, unless right is null, count more through rightChain.
+  void RunChains(double* left, double* right, int count);
 
   int32_t ledControls[varnok::kLightCount] = {};
   int32_t oversampling = 4;
@@ -142,17 +144,7 @@ class Varnok : public IPlugVST {
   // The editor, owned by the platform once attached; null without one.
   EditorView* panel = nullptr;
   varnok::AmpChain leftChain;
-  ampdsp::Upsampler2x<12> leftUp2x;
-  ampdsp::Upsampler2x<4> leftUp4x;
-  ampdsp::Upsampler2x<4> leftUp8x;
-  ampdsp::Downsampler2x<12> leftDown2x;
-  ampdsp::Downsampler2x<4> leftDown4x;
-  ampdsp::Downsampler2x<4> leftDown8x;
   varnok::AmpChain rightChain;
-  ampdsp::Upsampler2x<12> rightUp2x;
-  ampdsp::Upsampler2x<4> rightUp4x;
-  ampdsp::Upsampler2x<4> rightUp8x;
-  ampdsp::Downsampler2x<12> rightDown2x;
-  ampdsp::Downsampler2x<4> rightDown4x;
-  ampdsp::Downsampler2x<4> rightDown8x;
+  // The resampler cascades of both sides and the frame procedure's buffers.
+  ampdsp::FrameEngine engine;
 };

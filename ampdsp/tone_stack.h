@@ -99,6 +99,10 @@ struct ToneStack {
     cachedMid = 10.0;
     cachedHigh = 10.0;
     cachedContour = 10.0;
+    // Defined until the first Process computes them, so that a stack that
+    // never ran still has a definite state.
+    B0A0 = B1A0 = B2A0 = B3A0 = 0.0;
+    A1A0 = A2A0 = A3A0 = 0.0;
     s1 = 0.0;
     s2 = 0.0;
     s3 = 0.0;

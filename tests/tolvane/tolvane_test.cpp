@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ampdsp/oversampling.h"
 #include "platform/instance_mutex.h"
 #include "platform/plugin_entry.h"
+#include "tests/support/frame_reference.h"
 #include "tests/support/plugin_checks.h"
 
 using namespace tolvane;
@@ -48,9 +48,9 @@ struct TolvaneProbe {
   TOLVANE_FIELD(hostRate)
   TOLVANE_FIELD(leftChain)
   TOLVANE_FIELD(rightChain)
-  TOLVANE_FIELD(leftUp2x)
-  TOLVANE_FIELD(leftUp8x)
-  TOLVANE_FIELD(leftDown8x)
+  auto& leftUp2x() { return t.engine.cascades[0].up2x; }
+  auto& leftUp8x() { return t.engine.cascades[0].up8x; }
+  auto& leftDown8x() { return t.engine.cascades[0].down8x; }
 #undef TOLVANE_FIELD
 
   void ProcessPreampPair(AmpChain& chain, double& x0, double& x1) {
@@ -60,35 +60,57 @@ struct TolvaneProbe {
     t.ProcessPowerPair(chain, x0, x1);
   }
   // The left side's whole road at the current factor, on copies: chain and
-  // resampler stages as they are now, then one host-rate sample through them.
+  // resampler cascade as they are now, then one host-rate sample through them.
   double LeftSideOnCopies(double x) {
     AmpChain chain = t.leftChain;
-    auto up2x = t.leftUp2x;
-    auto up4x = t.leftUp4x;
-    auto up8x = t.leftUp8x;
-    auto down2x = t.leftDown2x;
-    auto down4x = t.leftDown4x;
-    auto down8x = t.leftDown8x;
-    return ampdsp::ProcessOversampled(x, t.oversampling, up2x, up4x, up8x, down2x, down4x, down8x,
-                                      [&](double& x0, double& x1) {
-                                        t.ProcessPreampPair(chain, x0, x1);
-                                        t.ProcessPowerPair(chain, x0, x1);
-                                      });
+    ampdsp::ResamplerCascade cascade = t.engine.cascades[0];
+    double a[ampdsp::FrameEngine::kMaxFactor], b[ampdsp::FrameEngine::kMaxFactor], y = 0.0;
+    cascade.Up(&x, 1, t.oversampling, a, b);
+    for (int i = 0; i < ampdsp::CascadeFactor(t.oversampling); i += 2) {
+      t.ProcessPreampPair(chain, a[i], a[i + 1]);
+      t.ProcessPowerPair(chain, a[i], a[i + 1]);
+    }
+    cascade.Down(a, 1, t.oversampling, b, &y);
+    return y;
   }
   std::vector<unsigned char> InnerStages() {
     std::vector<unsigned char> bytes;
-    AppendBytes(bytes, t.leftUp4x);
-    AppendBytes(bytes, t.leftUp8x);
-    AppendBytes(bytes, t.leftDown4x);
-    AppendBytes(bytes, t.leftDown8x);
+    const ampdsp::ResamplerCascade& left = t.engine.cascades[0];
+    AppendBytes(bytes, left.up4x);
+    AppendBytes(bytes, left.up8x);
+    AppendBytes(bytes, left.down4x);
+    AppendBytes(bytes, left.down8x);
     return bytes;
   }
   std::vector<unsigned char> AllResamplerStages() {
-    std::vector<unsigned char> bytes = InnerStages();
-    for (const auto* s : {&t.leftUp2x, &t.rightUp2x}) AppendBytes(bytes, *s);
-    for (const auto* s : {&t.leftDown2x, &t.rightDown2x}) AppendBytes(bytes, *s);
-    for (const auto* s : {&t.rightUp4x, &t.rightUp8x}) AppendBytes(bytes, *s);
-    for (const auto* s : {&t.rightDown4x, &t.rightDown8x}) AppendBytes(bytes, *s);
+    std::vector<unsigned char> bytes;
+    for (const ampdsp::ResamplerCascade& cascade : t.engine.cascades) AppendBytes(bytes, cascade);
+    return bytes;
+  }
+  // One block through the frame-by-frame reference order instead of the engine.
+  void ReferenceProcess(double** inputs, double** outputs, int frames) {
+    frame_reference::ProcessAudio(
+        {t.samplePeriod, t.inputGain, t.stereo, t.oversampling, t.engine.cascades}, inputs,
+        outputs, frames,
+        [&] {
+          if (t.resetPending == 1) t.ResetDsp();
+        },
+        [&](int side, double& x0, double& x1) {
+          AmpChain& chain = side == 0 ? t.leftChain : t.rightChain;
+          t.ProcessPreampPair(chain, x0, x1);
+          t.ProcessPowerPair(chain, x0, x1);
+        },
+        [&](double y) { return (y * t.outputGain) * 2.0; }, [&] { return t.DspStateIsFinite(); },
+        [&] {
+          t.SetUpDsp();
+          t.resetPending = 1;
+        });
+  }
+  // Both chains and both cascades, as bytes.
+  std::vector<unsigned char> DspState() {
+    std::vector<unsigned char> bytes = AllResamplerStages();
+    AppendBytes(bytes, t.leftChain);
+    AppendBytes(bytes, t.rightChain);
     return bytes;
   }
 };
@@ -673,6 +695,50 @@ TEST(TolvaneAudio, StereoRunsTheRightInputThroughItsOwnChain) {
     EXPECT_GT(MaxDifference(outL, outR), 1e-4)
         << "the right output did not follow the right input";
   }
+}
+
+// The block engine against the frame-by-frame order, bit for bit: every
+// factor, mono and stereo, block lengths around and beyond the engine's
+// chunk, parameter changes between blocks and resets in mid-stream.
+// "Oversampling" 1 is the lower factor, "Mono/Stereo" 0 is stereo.
+TEST(TolvaneAudio, BlockEngineMatchesTheFrameByFrameOrder) {
+  using frame_reference::Announce;
+  using frame_reference::Frames;
+  using frame_reference::Rate;
+  using frame_reference::Set;
+  using frame_reference::Suspend;
+  const std::vector<frame_reference::Case> cases = {
+      {"factor 4, mono, two-voicing channel, blocks of 1, 7, 333 and 64",
+       {Set(kMixSlp, 0.3), Set(kDrive, 0.8), Frames(1), Frames(7), Frames(333), Frames(64)}},
+      {"factor 8, stereo, high gain with boost, odd blocks",
+       {Set(kOversampling, 0), Set(kMonoStereo, 0), Set(kChannel, 1), Set(kBoost, 1),
+        Set(kDrive, 0.95), Set(kMaster, 0.9), Frames(129), Frames(3), Frames(500)}},
+      {"factor 2 at 88200 Hz, stereo, blocks longer than announced",
+       {Rate(88200.0), Announce(64), Set(kMonoStereo, 0), Set(kInput, 0.9), Frames(1000),
+        Frames(77)}},
+      {"factor 4 at 96000 Hz, stereo high gain without boost",
+       {Rate(96000.0), Set(kOversampling, 0), Set(kMonoStereo, 0), Set(kChannel, 1),
+        Frames(257), Frames(31)}},
+      {"automation between blocks: drive, mix, tone controls, master, channel, boost",
+       {Frames(50), Set(kDrive, 0.9), Frames(50), Set(kLow, 0.1), Set(kContour, 0.9),
+        Frames(13), Set(kMixSlp, 0.9), Frames(40), Set(kMaster, 0.2), Frames(40),
+        Set(kChannel, 1), Frames(41), Set(kDrive, 0.3), Set(kHigh, 0.9), Frames(42),
+        Set(kBoost, 1), Frames(43), Set(kMid, 0.1), Frames(44), Set(kChannel, 0), Frames(45)}},
+      {"oversampling and mono/stereo switched in mid-stream",
+       {Frames(100), Set(kOversampling, 0), Frames(100), Set(kMonoStereo, 0), Frames(99),
+        Set(kOversampling, 1), Frames(101), Set(kMonoStereo, 1), Frames(50),
+        Set(kOversampling, 0), Frames(0), Frames(1), Frames(2)}},
+      {"sample rate, block size and suspend in mid-stream",
+       {Set(kMonoStereo, 0), Set(kChannel, 1), Frames(200), Rate(96000.0), Frames(33),
+        Announce(17), Frames(17), Suspend(), Frames(300), Rate(44100.0), Frames(5),
+        Frames(4100)}},
+  };
+  frame_reference::ExpectEngineMatchesReference<Host>(
+      cases,
+      [](TolvaneProbe& p, double** inputs, double** outputs, int frames) {
+        p.ReferenceProcess(inputs, outputs, frames);
+      },
+      [](TolvaneProbe& p) { return p.DspState(); });
 }
 
 TEST(TolvaneAudio, InPlaceBuffersGiveTheSameResultAsSeparateOnes) {

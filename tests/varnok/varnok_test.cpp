@@ -16,6 +16,7 @@
 #endif
 
 #include "platform/plugin_entry.h"
+#include "tests/support/frame_reference.h"
 #include "tests/support/plugin_checks.h"
 
 using namespace varnok;
@@ -55,14 +56,14 @@ struct VarnokProbe {
   VARNOK_FIELD(trim)
   VARNOK_FIELD(leftChain)
   VARNOK_FIELD(rightChain)
-  VARNOK_FIELD(leftUp2x)
-  VARNOK_FIELD(leftUp4x)
-  VARNOK_FIELD(leftUp8x)
-  VARNOK_FIELD(leftDown2x)
-  VARNOK_FIELD(leftDown4x)
-  VARNOK_FIELD(leftDown8x)
-  VARNOK_FIELD(rightUp2x)
-  VARNOK_FIELD(rightDown2x)
+  auto& leftUp2x() { return v.engine.cascades[0].up2x; }
+  auto& leftUp4x() { return v.engine.cascades[0].up4x; }
+  auto& leftUp8x() { return v.engine.cascades[0].up8x; }
+  auto& leftDown2x() { return v.engine.cascades[0].down2x; }
+  auto& leftDown4x() { return v.engine.cascades[0].down4x; }
+  auto& leftDown8x() { return v.engine.cascades[0].down8x; }
+  auto& rightUp2x() { return v.engine.cascades[1].up2x; }
+  auto& rightDown2x() { return v.engine.cascades[1].down2x; }
 #undef VARNOK_FIELD
 
   void ProcessChainPair(AmpChain& chain, double& x0, double& x1) {
@@ -71,22 +72,40 @@ struct VarnokProbe {
   // The inner stages' whole state, as bytes.
   std::vector<unsigned char> InnerStages() {
     std::vector<unsigned char> bytes;
-    Append(bytes, v.leftUp4x);
-    Append(bytes, v.leftUp8x);
-    Append(bytes, v.leftDown4x);
-    Append(bytes, v.leftDown8x);
+    const ampdsp::ResamplerCascade& left = v.engine.cascades[0];
+    Append(bytes, left.up4x);
+    Append(bytes, left.up8x);
+    Append(bytes, left.down4x);
+    Append(bytes, left.down8x);
     return bytes;
   }
   std::vector<unsigned char> AllResamplerStages() {
-    std::vector<unsigned char> bytes = InnerStages();
-    Append(bytes, v.leftUp2x);
-    Append(bytes, v.leftDown2x);
-    Append(bytes, v.rightUp2x);
-    Append(bytes, v.rightUp4x);
-    Append(bytes, v.rightUp8x);
-    Append(bytes, v.rightDown2x);
-    Append(bytes, v.rightDown4x);
-    Append(bytes, v.rightDown8x);
+    std::vector<unsigned char> bytes;
+    for (const ampdsp::ResamplerCascade& cascade : v.engine.cascades) Append(bytes, cascade);
+    return bytes;
+  }
+  // One block through the frame-by-frame reference order instead of the engine.
+  void ReferenceProcess(double** inputs, double** outputs, int frames) {
+    frame_reference::ProcessAudio(
+        {v.samplePeriod, v.inputGain, v.stereo, v.oversampling, v.engine.cascades}, inputs,
+        outputs, frames,
+        [&] {
+          if (v.resetPending == 1) v.ResetDsp();
+        },
+        [&](int side, double& x0, double& x1) {
+          v.ProcessChainPair(side == 0 ? v.leftChain : v.rightChain, x0, x1);
+        },
+        [&](double y) { return y * v.outputGain; }, [&] { return v.DspStateIsFinite(); },
+        [&] {
+          v.SetUpDsp();
+          v.resetPending = 1;
+        });
+  }
+  // Both chains and both cascades, as bytes.
+  std::vector<unsigned char> DspState() {
+    std::vector<unsigned char> bytes = AllResamplerStages();
+    Append(bytes, v.leftChain);
+    Append(bytes, v.rightChain);
     return bytes;
   }
   template <typename T>
@@ -530,6 +549,49 @@ TEST(VarnokAudio, StereoRunsTheRightInputThroughItsOwnChain) {
   for (size_t i = 0; i < x.size(); ++i) quiet[i] = 0.1 * x[i];
   host.Run(x, quiet, outL, outR);
   EXPECT_GT(MaxDifference(outL, outR), 1e-4) << "the right output did not follow the right input";
+}
+
+// The block engine against the frame-by-frame order, bit for bit: every
+// factor, mono and stereo, block lengths around and beyond the engine's
+// chunk, parameter changes between blocks and resets in mid-stream.
+TEST(VarnokAudio, BlockEngineMatchesTheFrameByFrameOrder) {
+  using frame_reference::Announce;
+  using frame_reference::Frames;
+  using frame_reference::Rate;
+  using frame_reference::Set;
+  using frame_reference::Suspend;
+  const std::vector<frame_reference::Case> cases = {
+      {"factor 4, mono, lead, blocks of 1, 7, 333 and 64",
+       {Set(kChannel, 1), Set(kRhythmLead, 1), Set(kDriveB, 0.9), Frames(1), Frames(7),
+        Frames(333), Frames(64)}},
+      {"factor 8, stereo, crunch with bright and bottom, odd blocks",
+       {Set(kOversampling, 1), Set(kMonoStereo, 1), Set(kCleanCrunch, 1), Set(kBrightA, 1),
+        Set(kBottomA, 1), Set(kDriveA, 0.8), Frames(129), Frames(3), Frames(500)}},
+      {"factor 2 at 88200 Hz, stereo clean, blocks longer than announced",
+       {Rate(88200.0), Announce(64), Set(kMonoStereo, 1), Frames(1000), Frames(77)}},
+      {"factor 4 at 96000 Hz, stereo rhythm with the Focus set, bottom and bright",
+       {Rate(96000.0), Set(kOversampling, 1), Set(kMonoStereo, 1), Set(kChannel, 1),
+        Set(kOpenFocusB, 1), Set(kBottomB, 1), Set(kBrightB, 1), Frames(257), Frames(31)}},
+      {"automation between blocks: drives, tone controls, channel, voicings, bright",
+       {Frames(50), Set(kDriveA, 0.9), Frames(50), Set(kLowA, 0.1), Set(kContourA, 0.9),
+        Frames(13), Set(kBrightA, 1), Frames(40), Set(kDriveA, 0.2), Frames(40),
+        Set(kChannel, 1), Frames(41), Set(kDriveB, 0.7), Set(kHighB, 0.9), Frames(42),
+        Set(kRhythmLead, 1), Frames(43), Set(kOpenFocusB, 1), Set(kContourB, 0.1), Frames(44),
+        Set(kChannel, 0), Set(kCleanCrunch, 1), Set(kOpenFocusA, 1), Frames(45)}},
+      {"oversampling and mono/stereo switched in mid-stream",
+       {Frames(100), Set(kOversampling, 1), Frames(100), Set(kMonoStereo, 1), Frames(99),
+        Set(kOversampling, 0), Frames(101), Set(kMonoStereo, 0), Frames(50),
+        Set(kOversampling, 1), Frames(0), Frames(1), Frames(2)}},
+      {"sample rate, block size and suspend in mid-stream",
+       {Set(kMonoStereo, 1), Frames(200), Rate(96000.0), Frames(33), Announce(17), Frames(17),
+        Suspend(), Frames(300), Rate(44100.0), Frames(5), Frames(4100)}},
+  };
+  frame_reference::ExpectEngineMatchesReference<Host>(
+      cases,
+      [](VarnokProbe& p, double** inputs, double** outputs, int frames) {
+        p.ReferenceProcess(inputs, outputs, frames);
+      },
+      [](VarnokProbe& p) { return p.DspState(); });
 }
 
 TEST(VarnokAudio, InPlaceBuffersGiveTheSameResultAsSeparateOnes) {
