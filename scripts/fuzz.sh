@@ -7,7 +7,8 @@
 # A fuzzing run starts from fuzz/corpus/TARGET and keeps what it finds in
 # build/fuzz/corpus/TARGET; an input that breaks the plug-in goes to
 # build/fuzz/crashes/TARGET/, and `build/fuzz/fuzz/TARGET FILE` replays it.
-# Each run ends with the number of executions it reached.
+# Each run ends with the number of executions it reached. With KEEP_GOING=1 a
+# run goes on past inputs that break the plug-in and collects them all.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tree=$root/build/fuzz
@@ -26,14 +27,17 @@ fuzz_one() {  # fuzz_one <target> <minutes> <workers>
   mkdir -p "$corpus" "$crashes" "$(dirname "$log")"
   local options=(-max_total_time="$seconds" -max_len=4096 -timeout=30 -print_final_stats=1
                  -artifact_prefix="$crashes/")
-  # Several workers: libFuzzer's fork mode, one corpus, a summed count.
-  [ "$workers" -gt 1 ] && options+=(-fork="$workers")
+  # Several workers, or going on past failures: libFuzzer's fork mode, one
+  # corpus, a summed count.
+  if [ "$workers" -gt 1 ] || [ "${KEEP_GOING:-0}" = 1 ]; then options+=(-fork="$workers"); fi
+  [ "${KEEP_GOING:-0}" = 1 ] && options+=(-ignore_crashes=1)
   local status=0
   "$tree/fuzz/$target" "${options[@]}" "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   local runs
   runs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+$' ||
          grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
-  echo "$target: ${runs:-?} executions in $2 min, $(ls "$corpus" | wc -l) inputs in its corpus; log $log"
+  echo "$target: ${runs:-?} executions in $2 min, $(ls "$corpus" | wc -l) inputs in its corpus," \
+       "$(ls "$crashes" | wc -l) failing inputs kept; log $log"
   if [ $status -ne 0 ]; then
     echo "$target: FAILED; the input is in $crashes/:" >&2
     grep -E '== plug-in fault|ERROR:|SUMMARY' "$log" | head -5 >&2
