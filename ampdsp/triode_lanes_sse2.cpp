@@ -11,6 +11,14 @@ struct Sse2 {
   using Reg = __m128d;
   static constexpr int kWidth = 2;
   static Reg Load(const double* p) { return _mm_load_pd(p); }
+  // One lane's double on its own; the empty statement keeps the compiler from
+  // merging neighbouring lanes' loads into one vector load.
+  static __m128d LoadOne(const double* p) {
+    __m128d v = _mm_load_sd(p);
+    __asm__("" : "+x"(v));
+    return v;
+  }
+  static Reg LoadEach(const double* p) { return _mm_unpacklo_pd(LoadOne(p), LoadOne(p + 1)); }
   static Reg LoadMask(const uint64_t* p) {
     return _mm_castsi128_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
   }
