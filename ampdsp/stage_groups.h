@@ -117,25 +117,31 @@ void RunGroupsPipelined(std::tuple<Groups...>* groups, double* const* samples, i
   lanes.Pad();
 
   const uint32_t allActive = (1u << lanes.count) - 1u;
-  const int steps = count + kSkew * (kGroups - 1);
-  for (int j = 0; j < steps; ++j) {
+  // One step; with every group at work (the steady part between filling and
+  // draining) the range checks and the lane mask are known beforehand.
+  const auto stepAt = [&](int j, auto everyGroup) {
+    constexpr bool kEveryGroup = decltype(everyGroup)::value;
     uint32_t active = 0;
     for (int s = 0; s < sides; ++s) {
       ForEachGroup(groups[s], [&](auto index, auto& group) {
         const int m = j - kSkew * decltype(index)::value;
-        if (m < 0 || m >= count) return;
+        if constexpr (!kEveryGroup) {
+          if (m < 0 || m >= count) return;
+        }
         const int lane = s * kTriodesPerSide + FirstLane<Groups...>(decltype(index)::value);
         for (int t = 0; t < group.kTriodeCount; ++t) {
           lanes.x[lane + t] = samples[s][m];
-          active |= 1u << (lane + t);
+          if constexpr (!kEveryGroup) active |= 1u << (lane + t);
         }
       });
     }
-    step(lanes, active == allActive ? ~0u : active, rate);
+    step(lanes, kEveryGroup || active == allActive ? ~0u : active, rate);
     for (int s = 0; s < sides; ++s) {
       ForEachGroup(groups[s], [&](auto index, auto& group) {
         const int m = j - kSkew * decltype(index)::value;
-        if (m < 0 || m >= count) return;
+        if constexpr (!kEveryGroup) {
+          if (m < 0 || m >= count) return;
+        }
         const int lane = s * kTriodesPerSide + FirstLane<Groups...>(decltype(index)::value);
         double& x = samples[s][m];
         if constexpr (std::decay_t<decltype(group)>::kTriodeCount == 0) {
@@ -148,6 +154,16 @@ void RunGroupsPipelined(std::tuple<Groups...>* groups, double* const* samples, i
         }
       });
     }
+  };
+  const int steps = count + kSkew * (kGroups - 1);
+  const int steadyFrom = kSkew * (kGroups - 1);
+  const int steadyTo = count < steadyFrom ? steadyFrom : count;
+  for (int j = 0; j < steps; ++j) {
+    if (j == steadyFrom) {
+      for (; j < steadyTo; ++j) stepAt(j, std::true_type{});
+      if (j == steps) break;
+    }
+    stepAt(j, std::false_type{});
   }
   lanes.Scatter();
 }
