@@ -143,15 +143,20 @@ void RunGroupsPipelined(std::tuple<Groups...>* groups, double* const* samples, i
           if (m < 0 || m >= count) return;
         }
         const int lane = s * kTriodesPerSide + FirstLane<Groups...>(decltype(index)::value);
-        double& x = samples[s][m];
+        // The sample in a local while the blocks run, so that it stays in a
+        // register rather than going through the buffer at every block.
+        double x;
         if constexpr (std::decay_t<decltype(group)>::kTriodeCount == 0) {
+          x = samples[s][m];
           group.post(x);
         } else if constexpr (std::decay_t<decltype(group)>::kTriodeCount == 1) {
           x = lanes.x[lane];
           group.post(x);
         } else {
+          x = samples[s][m];
           group.post(lanes.x[lane], lanes.x[lane + 1], x);
         }
+        samples[s][m] = x;
       });
     }
   };
