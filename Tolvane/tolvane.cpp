@@ -240,9 +240,9 @@ Tolvane::PowerSection Tolvane::PowerOf(tolvane::AmpChain& c) const {
 void Tolvane::RunPowerSection(tolvane::AmpChain& chain, double* x, int count) const {
   const PowerSection power = PowerOf(chain);
   for (int i = 0; i < count; ++i) power.SoftLimit(x[i]);
-  for (int i = 0; i < count; ++i) power.ToneStack(x[i]);
+  chain.toneStack.ProcessBlock(power.bass, power.middle, power.treble, power.slope, x, count);
   for (int i = 0; i < count; ++i) power.Level(x[i]);
-  for (int i = 0; i < count; ++i) power.Highpass(x[i]);
+  chain.outputHighpass.ProcessBlock(x, count);
 }
 
 void Tolvane::RunChains(double* left, double* right, int count) {
