@@ -54,19 +54,6 @@ struct Biquad {
     sample = DirectFormStep(sample, b0, b1, b2, a1, a2, invA0, x1, x2, y1, y2);
   }
 
-  // Process on each of count samples in place, in order; the states stay in
-  // registers over the block rather than passing through memory each sample.
-  void ProcessBlock(double* samples, int count) {
-    double s1 = x1, s2 = x2, t1 = y1, t2 = y2;
-    for (int i = 0; i < count; ++i) {
-      samples[i] = DirectFormStep(samples[i], b0, b1, b2, a1, a2, invA0, s1, s2, t1, t2);
-    }
-    x1 = s1;
-    x2 = s2;
-    y1 = t1;
-    y2 = t2;
-  }
-
   // The denominator shared by all designs of this family, with K = tan(pi f / rate).
   void SetDenominator(double K, double Q) {
     const double K2 = K * K;

@@ -116,21 +116,6 @@ struct ToneStack {
     sample = Step(sample, s1, s2, s3);
   }
 
-  // Process on each of count samples in place, in order, with the controls
-  // read before every sample as there; the states stay in registers over the
-  // block.
-  void ProcessBlock(const double& low, const double& mid, const double& high,
-                    const double& contour, double* samples, int count) {
-    double r1 = s1, r2 = s2, r3 = s3;
-    for (int i = 0; i < count; ++i) {
-      UpdateCoefficients(low, mid, high, contour);
-      samples[i] = Step(samples[i], r1, r2, r3);
-    }
-    s1 = r1;
-    s2 = r2;
-    s3 = r3;
-  }
-
   // A change of any control (a NaN always counts as one) recomputes the
   // coefficients.
   void UpdateCoefficients(const double& low, const double& mid, const double& high,

@@ -104,26 +104,6 @@ TEST(Biquad, ProcessRunsTheDesignedTransferFunction) {
   }
 }
 
-TEST(Biquad, BlockFormGivesTheSampleBySampleBits) {
-  for (const DesignCase& c : kDesignCases) {
-    SCOPED_TRACE(c.name);
-    Biquad bySample, byBlock;
-    c.design(bySample, c.f, c.Q, c.g, kRate2x);
-    c.design(byBlock, c.f, c.Q, c.g, kRate2x);
-    int t = 0;
-    for (int n : {1, 2, 7, 128}) {
-      double expected[128], got[128];
-      for (int i = 0; i < n; ++i, ++t) got[i] = expected[i] = std::sin(0.05 * t) + 0.3 * std::sin(1.7 * t);
-      for (int i = 0; i < n; ++i) bySample.Process(expected[i]);
-      byBlock.ProcessBlock(got, n);
-      for (int i = 0; i < n; ++i) {
-        ASSERT_EQ(got[i], expected[i]) << "the block form's sample " << i << " of " << n << " differs";
-      }
-      ExpectSameRecord(byBlock, bySample);
-    }
-  }
-}
-
 TEST(Biquad, LowpassAndHighpassZerosAreExact) {
   Biquad lowpass;
   Biquad::DesignLowpass(lowpass, 3000.0, 0.7, 1.0, kRate2x);

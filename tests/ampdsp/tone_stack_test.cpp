@@ -216,25 +216,4 @@ TEST(ToneStack, SetupClearsTheStatesAndForcesARecompute) {
   EXPECT_NE(stack.B0A0, before) << "the same controls at a new rate kept the old coefficients";
 }
 
-TEST(ToneStack, BlockFormGivesTheSampleBySampleBits) {
-  for (const Controls& c : kControlSets) {
-    SCOPED_TRACE(testing::Message() << "controls " << c.low << " " << c.mid << " " << c.high
-                                    << " " << c.contour);
-    ToneStack bySample = SetUpStack(), byBlock = SetUpStack();
-    int t = 0;
-    for (int n : {1, 5, 128}) {
-      double expected[128], got[128];
-      for (int i = 0; i < n; ++i, ++t) got[i] = expected[i] = std::sin(0.05 * t) + 0.3 * std::sin(1.7 * t);
-      for (int i = 0; i < n; ++i) expected[i] = Feed(bySample, c, expected[i]);
-      byBlock.ProcessBlock(c.low, c.mid, c.high, c.contour, got, n);
-      for (int i = 0; i < n; ++i) {
-        ASSERT_EQ(got[i], expected[i]) << "the block form's sample " << i << " of " << n << " differs";
-      }
-      EXPECT_EQ(byBlock.s1, bySample.s1) << "the block form left other states";
-      EXPECT_EQ(byBlock.s2, bySample.s2) << "the block form left other states";
-      EXPECT_EQ(byBlock.s3, bySample.s3) << "the block form left other states";
-    }
-  }
-}
-
 }  // namespace
