@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include "ampdsp/triode_lanes_kernel.h"
+#include "ampdsp/triode_lanes_two.h"
 
 namespace ampdsp {
 namespace {
@@ -50,7 +51,16 @@ struct Avx2 {
 }  // namespace
 
 void StepTriodeLanesAvx2(TriodeLanes& lanes, uint32_t active, double rate) {
-  triode_lanes_kernel::Step<Avx2>(lanes, active, rate);
+  // Four lanes, one side's four stage groups, run as two registers of two:
+  // each register's step waits for the slowest of its lanes (a conducting
+  // grid adds the square root to its chain), and two halves let one run
+  // ahead of the other. Measured on Zen 3, that beats one register of four
+  // there, while every other count is faster in full registers.
+  if (lanes.count == 4) {
+    triode_lanes_kernel::Step<Sse2>(lanes, active, rate);
+  } else {
+    triode_lanes_kernel::Step<Avx2>(lanes, active, rate);
+  }
 }
 
 }  // namespace ampdsp
