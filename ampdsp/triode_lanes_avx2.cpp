@@ -1,8 +1,9 @@
-// The TriodeLanes step in AVX2 registers, four lanes each. This file alone is
-// built with AVX2 enabled (and fused multiply-adds disabled, so every
-// product is rounded before its sum as everywhere else); nothing in it is
-// shared with code built for the baseline, and it runs only where
-// CpuRunsAvx2() said so.
+// The TriodeLanes step in AVX2 registers, four lanes each (or, for four lanes
+// in all, two lanes each in the AVX encodings of the 128-bit operations).
+// This file alone is built with AVX2 enabled (and fused multiply-adds
+// disabled, so every product is rounded before its sum as everywhere else);
+// nothing in it is shared with code built for the baseline, and it runs only
+// where CpuRunsAvx2() said so.
 #include <immintrin.h>
 
 #include "ampdsp/triode_lanes_kernel.h"
@@ -15,17 +16,9 @@ struct Avx2 {
   using Reg = __m256d;
   static constexpr int kWidth = 4;
   static Reg Load(const double* p) { return _mm256_load_pd(p); }
-  // One lane's double on its own; the empty statement keeps the compiler from
-  // merging neighbouring lanes' loads into one vector load.
-  static __m128d LoadOne(const double* p) {
-    __m128d v = _mm_load_sd(p);
-    __asm__("" : "+x"(v));
-    return v;
-  }
   static Reg LoadEach(const double* p) {
-    const __m128d low = _mm_unpacklo_pd(LoadOne(p), LoadOne(p + 1));
-    const __m128d high = _mm_unpacklo_pd(LoadOne(p + 2), LoadOne(p + 3));
-    return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(Sse2::LoadEach(p)), Sse2::LoadEach(p + 2),
+                                1);
   }
   static Reg LoadMask(const uint64_t* p) {
     return _mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)));
