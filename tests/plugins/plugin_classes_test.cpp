@@ -17,6 +17,7 @@
 
 #include "platform/instance_mutex.h"
 #include "tests/support/plugin_checks.h"
+#include "tests/support/typed_suite_names.h"
 #include "tests/tolvane/tolvane_probe.h"
 #include "tests/varnok/varnok_probe.h"
 
@@ -190,14 +191,7 @@ class PluginClass : public ::testing::Test {
 };
 
 using Classes = ::testing::Types<VarnokClass, TolvaneClass>;
-class ClassNames {
- public:
-  template <typename T>
-  static std::string GetName(int) {
-    return T::kName;
-  }
-};
-TYPED_TEST_SUITE(PluginClass, Classes, ClassNames);
+TYPED_TEST_SUITE(PluginClass, Classes, NamedByKName);
 
 // ---- Parameters -------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 
 #include "tests/support/counting_allocator.h"
 #include "tests/support/daw_session.h"
+#include "tests/support/frame_reference.h"
 #include "tests/support/plugin_instance.h"
 
 // One parameter as the host lists it on a new instance.
@@ -414,4 +415,18 @@ void ExpectSwitchesChangeTheOutputAndLeaveTheUnusedPathAlone(
           << c.name << " changed the output where it takes no part";
     }
   }
+}
+
+// ---- The block engine against the frame-by-frame order -------------------------
+
+// The rows run on an engine instance and on one whose blocks go through its
+// probe's ReferenceProcess; outputs and the probe's DspState bytes must match.
+template <typename Host>
+void ExpectBlockEngineMatchesTheFrameByFrameOrder(const std::vector<frame_reference::Case>& cases) {
+  frame_reference::ExpectEngineMatchesReference<Host>(
+      cases,
+      [](auto& p, double** inputs, double** outputs, int frames) {
+        p.ReferenceProcess(inputs, outputs, frames);
+      },
+      [](auto& p) { return p.DspState(); });
 }

@@ -323,12 +323,7 @@ TEST(TolvaneAudio, BlockEngineMatchesTheFrameByFrameOrder) {
         Announce(17), Frames(17), Suspend(), Frames(300), Rate(44100.0), Frames(5),
         Frames(4100)}},
   };
-  frame_reference::ExpectEngineMatchesReference<Host>(
-      cases,
-      [](TolvaneProbe& p, double** inputs, double** outputs, int frames) {
-        p.ReferenceProcess(inputs, outputs, frames);
-      },
-      [](TolvaneProbe& p) { return p.DspState(); });
+  ExpectBlockEngineMatchesTheFrameByFrameOrder<Host>(cases);
 }
 
 // ---- Switches ---------------------------------------------------------------

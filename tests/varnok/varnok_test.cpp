@@ -189,12 +189,7 @@ TEST(VarnokAudio, BlockEngineMatchesTheFrameByFrameOrder) {
        {Set(kMonoStereo, 1), Frames(200), Rate(96000.0), Frames(33), Announce(17), Frames(17),
         Suspend(), Frames(300), Rate(44100.0), Frames(5), Frames(4100)}},
   };
-  frame_reference::ExpectEngineMatchesReference<Host>(
-      cases,
-      [](VarnokProbe& p, double** inputs, double** outputs, int frames) {
-        p.ReferenceProcess(inputs, outputs, frames);
-      },
-      [](VarnokProbe& p) { return p.DspState(); });
+  ExpectBlockEngineMatchesTheFrameByFrameOrder<Host>(cases);
 }
 
 // ---- Switches ---------------------------------------------------------------
