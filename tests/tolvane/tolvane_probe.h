@@ -97,9 +97,9 @@ struct TolvaneProbe {
 
   // The fields derived from the parameter values, in one list.
   std::vector<double> DerivedFields() {
-    return {t.inputGain, t.drive,  t.low,         t.mid,    t.high,        t.contour,
-            t.outputGain, t.master, t.mix,        double(t.channel), double(t.stereo),
-            double(t.boost)};
+    return {t.inputGain, t.drive,  t.low,  t.mid,        t.high,
+            t.contour,   t.master, t.mix,  t.outputGain,
+            double(t.channel), double(t.stereo), double(t.boost)};
   }
 
   // The running values of every triode stage of a chain.

@@ -45,13 +45,6 @@ struct VarnokProbe {
   VARNOK_FIELD(leftChain)
   VARNOK_FIELD(rightChain)
   auto& leftUp2x() { return v.engine.cascades[0].up2x; }
-  auto& leftUp4x() { return v.engine.cascades[0].up4x; }
-  auto& leftUp8x() { return v.engine.cascades[0].up8x; }
-  auto& leftDown2x() { return v.engine.cascades[0].down2x; }
-  auto& leftDown4x() { return v.engine.cascades[0].down4x; }
-  auto& leftDown8x() { return v.engine.cascades[0].down8x; }
-  auto& rightUp2x() { return v.engine.cascades[1].up2x; }
-  auto& rightDown2x() { return v.engine.cascades[1].down2x; }
 #undef VARNOK_FIELD
 
   // Two samples at the processing rate through one chain's whole road.
@@ -85,12 +78,14 @@ struct VarnokProbe {
 
   // The fields derived from the parameter values, in one list.
   std::vector<double> DerivedFields() {
-    return {v.inputGain,   v.driveA,        v.driveB,        v.gainA,      v.invGainA,
-            v.sqrtTwoGainA, v.contourLevelA, v.contourLevelB, v.outputGain, v.lowA,
-            v.midA,        v.highA,         v.contourA,      v.lowB,       v.midB,
-            v.highB,       v.contourB,      double(v.channel), double(v.rhythmLead),
-            double(v.cleanCrunch), double(v.openFocusA), double(v.bottomA), double(v.brightA),
-            double(v.openFocusB), double(v.bottomB), double(v.brightB), double(v.stereo)};
+    return {v.inputGain,    v.driveA,   v.driveB,   v.gainA,    v.invGainA,
+            v.sqrtTwoGainA, v.lowA,     v.midA,     v.highA,    v.contourA,
+            v.contourLevelA, v.lowB,    v.midB,     v.highB,    v.contourB,
+            v.contourLevelB, v.outputGain,
+            double(v.channel),    double(v.cleanCrunch), double(v.rhythmLead),
+            double(v.openFocusA), double(v.bottomA),     double(v.brightA),
+            double(v.openFocusB), double(v.bottomB),     double(v.brightB),
+            double(v.stereo)};
   }
 
   // The running values of every triode stage of a chain.
