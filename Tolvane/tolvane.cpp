@@ -100,8 +100,8 @@ void Tolvane::SetUpDsp() {
   engine.Clear();
 }
 
-bool Tolvane::DspStateIsFinite() const {
-  return leftChain.StateIsFinite() && rightChain.StateIsFinite() && engine.StateIsFinite();
+bool Tolvane::DspStateIsSound() const {
+  return leftChain.StateIsSound() && rightChain.StateIsSound() && engine.StateIsSound();
 }
 
 void Tolvane::ApplyParamChange(int index) {
@@ -155,7 +155,7 @@ void Tolvane::ProcessAudio(double** inputs, double** outputs, int frames) {
   // A new set-up and a reset at the next frame: the instance then plays as a
   // new one would.
   ampdsp::SilenceAndClearIfNotFinite(
-      outputs, frames, [&] { return DspStateIsFinite(); },
+      outputs, frames, [&] { return DspStateIsSound(); },
       [&] {
         SetUpDsp();
         resetPending = 1;

@@ -23,7 +23,7 @@ struct HalfBandBranches {
     }
   }
 
-  bool StateIsFinite() const { return AllFinite(xHistory) && AllFinite(yHistory); }
+  bool StateIsSound() const { return AllSound(xHistory) && AllSound(yHistory); }
 
   // branch 0 or 1 applied to u.
   double RunBranch(int branch, double u) {

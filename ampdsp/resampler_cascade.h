@@ -38,7 +38,7 @@ struct ResamplerCascade {
     down8x.LoadCoefficients(HalfBandCoefficients4);
   }
 
-  bool StateIsFinite() const { return StatesFinite(up2x, up4x, up8x, down8x, down4x, down2x); }
+  bool StateIsSound() const { return StatesSound(up2x, up4x, up8x, down8x, down4x, down2x); }
 
   // n host-rate samples of in up by CascadeFactor(oversampling). a and b are
   // scratch of 8 n samples each; the result, factor x n samples in time

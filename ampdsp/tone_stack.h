@@ -127,7 +127,7 @@ struct ToneStack {
     sample = y;
   }
 
-  bool StateIsFinite() const { return AllFinite(s1, s2, s3); }
+  bool StateIsSound() const { return AllSound(s1, s2, s3); }
 
   void ComputeCoefficients(double l, double m, double t, double k) {
     const double mm = m * m;

@@ -47,7 +47,7 @@ struct PowerAmpCurve {
 
   void Clear() { lastOutput = 0.0; }
 
-  bool StateIsFinite() const { return ampdsp::AllFinite(lastOutput); }
+  bool StateIsSound() const { return ampdsp::AllSound(lastOutput); }
 };
 
 }  // namespace tolvane

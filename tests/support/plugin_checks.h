@@ -167,7 +167,7 @@ void ExpectSwitchValuesBetweenStepsRoundToTheNearestStep(const std::vector<int>&
 enum class BadSampleOutcome {
   kReadAsZero,  // every output is the output with 0 in the sample's place
   kRecovers,    // its block is silent, and the next blocks play as a new instance's
-  kPlaysOn,     // the chain saturates it: every output finite, none silent
+  kPlaysOn,     // the chain saturates it: no block is silenced
 };
 
 struct BadSample {
@@ -266,7 +266,7 @@ void CheckBadSample(const std::vector<std::pair<int, double>>& settings, const B
     Play(twin, c.floatPath, twinLeft, twinRight, twinL, twinR);
     ASSERT_TRUE(Finite(outL) && Finite(outR)) << "the output holds a sample that is not finite";
     if (c.outcome == BadSampleOutcome::kPlaysOn) {
-      EXPECT_FALSE(Silent(outL)) << "the instance fell silent";
+      EXPECT_FALSE(Silent(outL)) << "a loud sample the circuit takes in silenced the block";
     } else if (c.outcome == BadSampleOutcome::kReadAsZero) {
       EXPECT_TRUE(outL == twinL && outR == twinR)
           << "the bad sample was not read as 0: the output differs from the one with 0 there";
@@ -329,8 +329,9 @@ void ExpectRefusedRatesLeaveThePlayUnchanged(const std::vector<std::pair<int, do
 }
 
 // Every bad sample a host may pass on: NaN and the infinities on both paths and
-// both channels, the largest floats, which the triode stages saturate, and
-// finite samples so large that the chain overflows.
+// both channels, finite samples so large that they leave a state no circuit
+// holds, and, for contrast, a sample ten thousand times full scale, which the
+// triode stages take in their stride.
 inline std::vector<BadSample> EveryBadSample() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -341,8 +342,11 @@ inline std::vector<BadSample> EveryBadSample() {
       cases.push_back({"NaN", nan, floatPath, channel, BadSampleOutcome::kReadAsZero});
       cases.push_back({"+inf", inf, floatPath, channel, BadSampleOutcome::kReadAsZero});
       cases.push_back({"-inf", -inf, floatPath, channel, BadSampleOutcome::kReadAsZero});
-      cases.push_back({"FLT_MAX", floatMax, floatPath, channel, BadSampleOutcome::kPlaysOn});
-      cases.push_back({"-FLT_MAX", -floatMax, floatPath, channel, BadSampleOutcome::kPlaysOn});
+      cases.push_back({"FLT_MAX", floatMax, floatPath, channel, BadSampleOutcome::kRecovers});
+      cases.push_back({"-FLT_MAX", -floatMax, floatPath, channel, BadSampleOutcome::kRecovers});
+      cases.push_back({"1e30", 1e30, floatPath, channel, BadSampleOutcome::kRecovers});
+      cases.push_back({"-1e20", -1e20, floatPath, channel, BadSampleOutcome::kRecovers});
+      cases.push_back({"1e4", 1e4, floatPath, channel, BadSampleOutcome::kPlaysOn});
     }
   }
   for (int channel : {0, 1}) {

@@ -84,7 +84,7 @@ struct TolvaneProbe {
           t.ProcessPreampPair(chain, x0, x1);
           t.ProcessPowerPair(chain, x0, x1);
         },
-        [&](double y) { return (y * t.outputGain) * 2.0; }, [&] { return t.DspStateIsFinite(); },
+        [&](double y) { return (y * t.outputGain) * 2.0; }, [&] { return t.DspStateIsSound(); },
         [&] {
           t.SetUpDsp();
           t.resetPending = 1;

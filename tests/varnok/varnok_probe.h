@@ -65,7 +65,7 @@ struct VarnokProbe {
         [&](int side, double& x0, double& x1) {
           v.ProcessChainPair(side == 0 ? v.leftChain : v.rightChain, x0, x1);
         },
-        [&](double y) { return y * v.outputGain; }, [&] { return v.DspStateIsFinite(); },
+        [&](double y) { return y * v.outputGain; }, [&] { return v.DspStateIsSound(); },
         [&] {
           v.SetUpDsp();
           v.resetPending = 1;
