@@ -88,12 +88,12 @@ struct ResamplerCascade {
 
   template <int N>
   static void Expand(Upsampler2x<N>& stage, const double* in, int n, double* out) {
-    for (int i = 0; i < n; ++i) stage.Process(in[i], out[2 * i], out[2 * i + 1]);
+    stage.ProcessBlock(in, n, out);
   }
   // n output samples from 2 n input samples.
   template <int N>
   static void Reduce(Downsampler2x<N>& stage, const double* in, int n, double* out) {
-    for (int i = 0; i < n; ++i) out[i] = stage.Process(in[2 * i], in[2 * i + 1]);
+    stage.ProcessBlock(in, n, out);
   }
 };
 
