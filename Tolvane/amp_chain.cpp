@@ -85,8 +85,8 @@ void AmpChain::SetupDriveNetwork(double rate) {
   driveNetwork.Setup(470000.0, 1000000.0, 4.7e-10, 1e-9, rate);
 }
 
-bool AmpChain::StateIsFinite() const {
-  return ampdsp::StatesFinite(lowpassMix, lowpassHigh1, lowpassHigh2, dividerBright, dividerHigh1,
+bool AmpChain::StateIsSound() const {
+  return ampdsp::StatesSound(lowpassMix, lowpassHigh1, lowpassHigh2, dividerBright, dividerHigh1,
                               dividerHigh2, toneStack, triodeNormal, triodeBright, triodeMix,
                               triodeHigh1, triodeHigh2, triodeHigh3, powerCurve, outputHighpass,
                               driveNetwork);

@@ -53,8 +53,8 @@ struct AmpChain {
   void Reset(double rate, double designRate);
 
   // Any thread that may read the chain. True when the running state of every
-  // block is finite.
-  bool StateIsFinite() const;
+  // block is sound (finite, of a magnitude the circuit can reach).
+  bool StateIsSound() const;
 
  private:
   void SetupDriveNetwork(double rate);

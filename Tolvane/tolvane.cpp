@@ -100,8 +100,8 @@ void Tolvane::SetUpDsp() {
   engine.Clear();
 }
 
-bool Tolvane::DspStateIsFinite() const {
-  return leftChain.StateIsFinite() && rightChain.StateIsFinite() && engine.StateIsFinite();
+bool Tolvane::DspStateIsSound() const {
+  return leftChain.StateIsSound() && rightChain.StateIsSound() && engine.StateIsSound();
 }
 
 void Tolvane::ApplyParamChange(int index) {
@@ -155,7 +155,7 @@ void Tolvane::ProcessAudio(double** inputs, double** outputs, int frames) {
   // A new set-up and a reset at the next frame: the instance then plays as a
   // new one would.
   ampdsp::SilenceAndClearIfNotFinite(
-      outputs, frames, [&] { return DspStateIsFinite(); },
+      outputs, frames, [&] { return DspStateIsSound(); },
       [&] {
         SetUpDsp();
         resetPending = 1;
@@ -207,9 +207,9 @@ auto Tolvane::TwoVoicingGroups(tolvane::AmpChain& c) {
 
 // The power section, after either preamp channel, in its four parts: the
 // soft limit, the tone stack, the level with the power-amp curve, and the
-// output high-pass. RunPowerSection runs each part over a whole block, so that
-// the parts without memory (the soft limit's exponential, the curve's look-up)
-// work on many samples at once; ProcessPowerPair runs them sample by sample.
+// output high-pass. RunPowerSection runs the soft limit over a whole block, so
+// that its exponentials come one after another, then the other parts in one
+// pass; ProcessPowerPair runs them sample by sample.
 struct Tolvane::PowerSection {
   tolvane::AmpChain& c;
   double rate, ceiling;
@@ -240,9 +240,26 @@ Tolvane::PowerSection Tolvane::PowerOf(tolvane::AmpChain& c) const {
 void Tolvane::RunPowerSection(tolvane::AmpChain& chain, double* x, int count) const {
   const PowerSection power = PowerOf(chain);
   for (int i = 0; i < count; ++i) power.SoftLimit(x[i]);
-  for (int i = 0; i < count; ++i) power.ToneStack(x[i]);
-  for (int i = 0; i < count; ++i) power.Level(x[i]);
-  for (int i = 0; i < count; ++i) power.Highpass(x[i]);
+  // The tone stack, the level with the curve and the high-pass in one pass,
+  // the two filters' states in locals: their recursions then overlap, and
+  // no state goes through memory from one sample to the next.
+  ampdsp::ToneStack& stack = chain.toneStack;
+  const ampdsp::Biquad& hp = chain.outputHighpass;
+  double s1 = stack.s1, s2 = stack.s2, s3 = stack.s3;
+  double x1 = hp.x1, x2 = hp.x2, y1 = hp.y1, y2 = hp.y2;
+  for (int i = 0; i < count; ++i) {
+    stack.UpdateCoefficients(power.bass, power.middle, power.treble, power.slope);
+    double y = stack.Step(x[i], s1, s2, s3);
+    power.Level(y);
+    x[i] = ampdsp::DirectFormStep(y, hp.b0, hp.b1, hp.b2, hp.a1, hp.a2, hp.invA0, x1, x2, y1, y2);
+  }
+  stack.s1 = s1;
+  stack.s2 = s2;
+  stack.s3 = s3;
+  chain.outputHighpass.x1 = x1;
+  chain.outputHighpass.x2 = x2;
+  chain.outputHighpass.y1 = y1;
+  chain.outputHighpass.y2 = y2;
 }
 
 void Tolvane::RunChains(double* left, double* right, int count) {

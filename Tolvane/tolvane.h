@@ -60,8 +60,8 @@ class Tolvane : public IPlugVST {
   // stages cleared with their coefficient sets.
   void SetUpDsp();
   // Audio thread, instance mutex held. True when every chain and resampler
-  // stage holds a finite state.
-  bool DspStateIsFinite() const;
+  // stage holds a sound state (ampdsp/finite_state.h).
+  bool DspStateIsSound() const;
 
   // Two consecutive samples at the processing rate, in time order, through
   // the selected preamp channel of one chain; both replaced by its output.

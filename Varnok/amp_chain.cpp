@@ -73,8 +73,8 @@ void AmpChain::DesignFilters(double rate) {
   Biquad::DesignHighpass(outputHighpass, 2.0, 0.7, 1.0, rate);
 }
 
-bool AmpChain::StateIsFinite() const {
-  return ampdsp::StatesFinite(lowpassB1, lowpassB2a, lowpassB3a, lowpassB2b, lowpassB3b, lowpassA2,
+bool AmpChain::StateIsSound() const {
+  return ampdsp::StatesSound(lowpassB1, lowpassB2a, lowpassB3a, lowpassB2b, lowpassB3b, lowpassA2,
                               onePoleB1, rhythmOnePoleB, leadOnePoleB, onePoleB3, bottomCutA,
                               shelfB1, brightShelfA, crunchShelfA, rhythmShelfB, leadShelfB,
                               bottomShelfB, bottomShelfA, cleanShelfA, brightPeakB, toneStackOpenA,

@@ -102,8 +102,8 @@ struct AmpChain {
   void SetRate(double rate, double designRate);
 
   // Any thread that may read the chain. True when the running state of every
-  // block is finite.
-  bool StateIsFinite() const;
+  // block is sound (finite, of a magnitude the circuit can reach).
+  bool StateIsSound() const;
 
  private:
   void DesignFilters(double rate);

@@ -128,8 +128,8 @@ void Varnok::SetUpDsp() {
   engine.Clear();
 }
 
-bool Varnok::DspStateIsFinite() const {
-  return leftChain.StateIsFinite() && rightChain.StateIsFinite() && engine.StateIsFinite();
+bool Varnok::DspStateIsSound() const {
+  return leftChain.StateIsSound() && rightChain.StateIsSound() && engine.StateIsSound();
 }
 
 // "Input" halved while "Clean/Crunch" reads clean: derived from the current
@@ -223,7 +223,7 @@ void Varnok::ProcessAudio(double** inputs, double** outputs, int frames) {
   // A new set-up and a reset at the next frame: the instance then plays as a
   // new one would.
   ampdsp::SilenceAndClearIfNotFinite(
-      outputs, frames, [&] { return DspStateIsFinite(); },
+      outputs, frames, [&] { return DspStateIsSound(); },
       [&] {
         SetUpDsp();
         resetPending = 1;

@@ -89,8 +89,8 @@ class Varnok : public IPlugVST {
   // setupRate, the resampler stages cleared with their coefficient sets.
   void SetUpDsp();
   // Audio thread, instance mutex held. True when every chain and resampler
-  // stage holds a finite state.
-  bool DspStateIsFinite() const;
+  // stage holds a sound state (ampdsp/finite_state.h).
+  bool DspStateIsSound() const;
 
   void UpdateInputGain();
   // Two consecutive samples at the processing rate through one chain, in

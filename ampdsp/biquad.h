@@ -69,7 +69,7 @@ struct Biquad {
     b2 = 1.0 - sqrtTwoG * K + g * K2;
   }
 
-  bool StateIsFinite() const { return AllFinite(x1, x2, y1, y2); }
+  bool StateIsSound() const { return AllSound(x1, x2, y1, y2); }
 
   void ClearState() {
     x1 = 0.0;
@@ -184,7 +184,7 @@ struct OnePoleLowpass {
     sample = y;
   }
 
-  bool StateIsFinite() const { return AllFinite(y1); }
+  bool StateIsSound() const { return AllSound(y1); }
 };
 
 // First-order high-pass with time constant a s seconds, set up like
@@ -209,7 +209,7 @@ struct OnePoleHighpass {
     sample = y;
   }
 
-  bool StateIsFinite() const { return AllFinite(y1, x1); }
+  bool StateIsSound() const { return AllSound(y1, x1); }
 };
 
 }  // namespace ampdsp

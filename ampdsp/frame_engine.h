@@ -74,7 +74,7 @@ class FrameEngine {
   void Clear() {
     for (ResamplerCascade& cascade : cascades) cascade.Load();
   }
-  bool StateIsFinite() const { return StatesFinite(cascades[0], cascades[1]); }
+  bool StateIsSound() const { return StatesSound(cascades[0], cascades[1]); }
 
   // For runChain: count samples at the processing rate through leftChain in
   // place and, unless right is null, through rightChain; groupsOf(chain) gives
@@ -151,8 +151,8 @@ class FrameEngine {
 // DSP block back as a new instance has it and the block's outputs become
 // silence, so that the next block plays normally. Runs once per block,
 // outside the per-sample path.
-template <typename StateIsFinite, typename Clear>
-void SilenceAndClearIfNotFinite(double** outputs, int frames, StateIsFinite&& stateIsFinite,
+template <typename StateIsSound, typename Clear>
+void SilenceAndClearIfNotFinite(double** outputs, int frames, StateIsSound&& stateIsFinite,
                                 Clear&& clear) {
   if (frames <= 0) return;
   if (SamplesFinite(outputs[0], frames) && SamplesFinite(outputs[1], frames) && stateIsFinite()) {

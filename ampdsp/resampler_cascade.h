@@ -38,7 +38,7 @@ struct ResamplerCascade {
     down8x.LoadCoefficients(HalfBandCoefficients4);
   }
 
-  bool StateIsFinite() const { return StatesFinite(up2x, up4x, up8x, down8x, down4x, down2x); }
+  bool StateIsSound() const { return StatesSound(up2x, up4x, up8x, down8x, down4x, down2x); }
 
   // n host-rate samples of in up by CascadeFactor(oversampling). a and b are
   // scratch of 8 n samples each; the result, factor x n samples in time
@@ -88,12 +88,12 @@ struct ResamplerCascade {
 
   template <int N>
   static void Expand(Upsampler2x<N>& stage, const double* in, int n, double* out) {
-    for (int i = 0; i < n; ++i) stage.Process(in[i], out[2 * i], out[2 * i + 1]);
+    stage.ProcessBlock(in, n, out);
   }
   // n output samples from 2 n input samples.
   template <int N>
   static void Reduce(Downsampler2x<N>& stage, const double* in, int n, double* out) {
-    for (int i = 0; i < n; ++i) out[i] = stage.Process(in[2 * i], in[2 * i + 1]);
+    stage.ProcessBlock(in, n, out);
   }
 };
 

@@ -117,37 +117,58 @@ void RunGroupsPipelined(std::tuple<Groups...>* groups, double* const* samples, i
   lanes.Pad();
 
   const uint32_t allActive = (1u << lanes.count) - 1u;
-  const int steps = count + kSkew * (kGroups - 1);
-  for (int j = 0; j < steps; ++j) {
+  // One step; with every group at work (the steady part between filling and
+  // draining) the range checks and the lane mask are known beforehand.
+  const auto stepAt = [&](int j, auto everyGroup) {
+    constexpr bool kEveryGroup = decltype(everyGroup)::value;
     uint32_t active = 0;
     for (int s = 0; s < sides; ++s) {
       ForEachGroup(groups[s], [&](auto index, auto& group) {
         const int m = j - kSkew * decltype(index)::value;
-        if (m < 0 || m >= count) return;
+        if constexpr (!kEveryGroup) {
+          if (m < 0 || m >= count) return;
+        }
         const int lane = s * kTriodesPerSide + FirstLane<Groups...>(decltype(index)::value);
         for (int t = 0; t < group.kTriodeCount; ++t) {
           lanes.x[lane + t] = samples[s][m];
-          active |= 1u << (lane + t);
+          if constexpr (!kEveryGroup) active |= 1u << (lane + t);
         }
       });
     }
-    step(lanes, active == allActive ? ~0u : active, rate);
+    step(lanes, kEveryGroup || active == allActive ? ~0u : active, rate);
     for (int s = 0; s < sides; ++s) {
       ForEachGroup(groups[s], [&](auto index, auto& group) {
         const int m = j - kSkew * decltype(index)::value;
-        if (m < 0 || m >= count) return;
+        if constexpr (!kEveryGroup) {
+          if (m < 0 || m >= count) return;
+        }
         const int lane = s * kTriodesPerSide + FirstLane<Groups...>(decltype(index)::value);
-        double& x = samples[s][m];
+        // The sample in a local while the blocks run, so that it stays in a
+        // register rather than going through the buffer at every block.
+        double x;
         if constexpr (std::decay_t<decltype(group)>::kTriodeCount == 0) {
+          x = samples[s][m];
           group.post(x);
         } else if constexpr (std::decay_t<decltype(group)>::kTriodeCount == 1) {
           x = lanes.x[lane];
           group.post(x);
         } else {
+          x = samples[s][m];
           group.post(lanes.x[lane], lanes.x[lane + 1], x);
         }
+        samples[s][m] = x;
       });
     }
+  };
+  const int steps = count + kSkew * (kGroups - 1);
+  const int steadyFrom = kSkew * (kGroups - 1);
+  const int steadyTo = count < steadyFrom ? steadyFrom : count;
+  for (int j = 0; j < steps; ++j) {
+    if (j == steadyFrom) {
+      for (; j < steadyTo; ++j) stepAt(j, std::true_type{});
+      if (j == steps) break;
+    }
+    stepAt(j, std::false_type{});
   }
   lanes.Scatter();
 }

@@ -112,6 +112,14 @@ struct ToneStack {
   // NaN always counts as one) recomputes the coefficients and keeps the states.
   void Process(const double& low, const double& mid, const double& high, const double& contour,
                double& sample) {
+    UpdateCoefficients(low, mid, high, contour);
+    sample = Step(sample, s1, s2, s3);
+  }
+
+  // A change of any control (a NaN always counts as one) recomputes the
+  // coefficients.
+  void UpdateCoefficients(const double& low, const double& mid, const double& high,
+                          const double& contour) {
     if (low != cachedLow || mid != cachedMid || high != cachedHigh || contour != cachedContour) {
       cachedLow = low;
       cachedMid = mid;
@@ -119,15 +127,18 @@ struct ToneStack {
       cachedContour = contour;
       ComputeCoefficients(low, mid, high, contour);
     }
-    const double x = sample;
-    const double y = B0A0 * x + s1;
-    s1 = B1A0 * x - A1A0 * y + s2;
-    s2 = B2A0 * x - A2A0 * y + s3;
-    s3 = B3A0 * x - A3A0 * y;
-    sample = y;
   }
 
-  bool StateIsFinite() const { return AllFinite(s1, s2, s3); }
+  // One sample through the transposed direct form with states r1..r3.
+  double Step(double x, double& r1, double& r2, double& r3) const {
+    const double y = B0A0 * x + r1;
+    r1 = B1A0 * x - A1A0 * y + r2;
+    r2 = B2A0 * x - A2A0 * y + r3;
+    r3 = B3A0 * x - A3A0 * y;
+    return y;
+  }
+
+  bool StateIsSound() const { return AllSound(s1, s2, s3); }
 
   void ComputeCoefficients(double l, double m, double t, double k) {
     const double mm = m * m;

@@ -1,11 +1,13 @@
-// The TriodeLanes step in AVX2 registers, four lanes each. This file alone is
-// built with AVX2 enabled (and fused multiply-adds disabled, so every
-// product is rounded before its sum as everywhere else); nothing in it is
-// shared with code built for the baseline, and it runs only where
-// CpuRunsAvx2() said so.
+// The TriodeLanes step in AVX2 registers, four lanes each (or, for four lanes
+// in all, two lanes each in the AVX encodings of the 128-bit operations).
+// This file alone is built with AVX2 enabled (and fused multiply-adds
+// disabled, so every product is rounded before its sum as everywhere else);
+// nothing in it is shared with code built for the baseline, and it runs only
+// where CpuRunsAvx2() said so.
 #include <immintrin.h>
 
 #include "ampdsp/triode_lanes_kernel.h"
+#include "ampdsp/triode_lanes_two.h"
 
 namespace ampdsp {
 namespace {
@@ -14,6 +16,10 @@ struct Avx2 {
   using Reg = __m256d;
   static constexpr int kWidth = 4;
   static Reg Load(const double* p) { return _mm256_load_pd(p); }
+  static Reg LoadEach(const double* p) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(Sse2::LoadEach(p)), Sse2::LoadEach(p + 2),
+                                1);
+  }
   static Reg LoadMask(const uint64_t* p) {
     return _mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)));
   }
@@ -38,7 +44,16 @@ struct Avx2 {
 }  // namespace
 
 void StepTriodeLanesAvx2(TriodeLanes& lanes, uint32_t active, double rate) {
-  triode_lanes_kernel::Step<Avx2>(lanes, active, rate);
+  // Four lanes, one side's four stage groups, run as two registers of two:
+  // each register's step waits for the slowest of its lanes (a conducting
+  // grid adds the square root to its chain), and two halves let one run
+  // ahead of the other. Measured on Zen 3, that beats one register of four
+  // there, while every other count is faster in full registers.
+  if (lanes.count == 4) {
+    triode_lanes_kernel::Step<Sse2>(lanes, active, rate);
+  } else {
+    triode_lanes_kernel::Step<Avx2>(lanes, active, rate);
+  }
 }
 
 }  // namespace ampdsp

@@ -1,7 +1,7 @@
 // The step of TriodeLanes, written once over a vector type V and included only
 // by the kernel sources, each of which defines its V (with internal linkage,
 // so that no code built for one instruction set is shared with another):
-// V::kWidth lanes; Load, Store, Set; Add, Sub, Mul, Div, Sqrt; Greater and
+// V::kWidth lanes; Load, Store, Set; LoadEach (lane by lane); Add, Sub, Mul, Div, Sqrt; Greater and
 // Less (false for NaN, like the scalar comparisons); And of two masks;
 // Select(mask, a, b) = b where the mask is set, a elsewhere; Any(mask);
 // LaneMask(bits) with the lanes of the bits set; LoadMask.
@@ -44,7 +44,11 @@ void Step(TriodeLanes& t, uint32_t active, double rate) {
   active |= ~((1u << t.count) - 1u);
   for (int l = 0; l < TriodeLanes::kMaxLanes; l += V::kWidth) {
     if (l >= t.count) break;
-    const R x = V::Load(t.x + l);
+    // The callers write the samples lane by lane; a load per lane takes each
+    // straight from its store, where one vector load over several stores would
+    // wait until they have all left the store queue, and with them everything
+    // before (the blocks of the step before).
+    const R x = V::LoadEach(t.x + l);
     const R Vk = V::Load(t.cathodeVoltage + l);
     const R Vp0 = V::Load(t.plateVoltage + l);
     const R J = V::Load(t.gridCoeff + l);

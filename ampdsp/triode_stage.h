@@ -106,8 +106,8 @@ struct TriodeStage {
     couplingCoeff = tau / (tau + T);
   }
 
-  bool StateIsFinite() const {
-    return AllFinite(cathodeVoltage, plateVoltage, output, gridVoltage, gridCurrent, plateCurrent);
+  bool StateIsSound() const {
+    return AllSound(cathodeVoltage, plateVoltage, output, gridVoltage, gridCurrent, plateCurrent);
   }
 
   // sample: grid drive in volts, replaced by the coupled plate signal. rate is

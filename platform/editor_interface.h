@@ -17,12 +17,25 @@ class IEditor {
   // (when the editor is attached) is its default.
   virtual void PushParamToControls(int paramIndex, double normalized) = 0;
 
+  // Opening and closing come in three steps, so that whoever holds the
+  // instance mutex (which the audio thread waits for) never waits for the
+  // window system or for a thread of the editor: PrepareOpen, then Open under
+  // the mutex; Close under the mutex, then FinishClose. The wrapper runs them
+  // in this order for the editor opcodes.
+  //
+  // User-interface thread, instance mutex NOT held, right before Open with
+  // the same parent: whatever of opening waits for the window system.
+  virtual void PrepareOpen(void* parentWindow) { (void)parentWindow; }
   // User-interface thread, instance mutex held. Opens the editor as a child
   // of the host's native window handle; false if it could not be opened.
   virtual bool Open(void* parentWindow) = 0;
   // User-interface thread, instance mutex held. Closes the editor; what it
   // shows stays for the next Open.
   virtual void Close() = 0;
+  // User-interface thread, instance mutex NOT held, right after Open or
+  // Close: the rest of both that waits for the window system or for a thread
+  // of the editor.
+  virtual void FinishClose() {}
   // User-interface thread, instance mutex held. Hosts may call it rarely or never.
   virtual void Idle() {}
   // The thread that destroys the instance, instance mutex NOT held, before

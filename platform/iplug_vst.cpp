@@ -188,14 +188,24 @@ intptr_t IPlugVST::DispatcherCallback(vst2::Effect* effect, int32_t opcode, int3
     delete plug;
     return 1;
   }
+  // The part of opening and closing the editor's window that waits for the
+  // window system or wakes the editor's thread runs outside the mutex, which
+  // the audio thread waits for.
+  IEditor* editor = plug->GetEditor();
+  const bool editorWindowCall =
+      editor && (opcode == vst2::effEditOpen || opcode == vst2::effEditClose);
+  intptr_t result = 0;
   try {
+    if (editorWindowCall && opcode == vst2::effEditOpen) editor->PrepareOpen(ptr);
     ScopedLock lock(plug->Mutex());
-    return plug->Dispatch(opcode, index, value, ptr, opt);
+    result = plug->Dispatch(opcode, index, value, ptr, opt);
   } catch (...) {
     // Out of memory while saving or loading state, or a hook that threw: the
     // call fails and nothing crosses into the host.
-    return 0;
+    result = 0;
   }
+  if (editorWindowCall) editor->FinishClose();
+  return result;
 }
 
 intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {

@@ -50,7 +50,7 @@ struct DriveNetwork {
   // coefficients.
   void Setup(double R1, double Rp, double C1, double C2, double rate);
 
-  bool StateIsFinite() const { return ampdsp::AllFinite(x1, x2, y1, y2); }
+  bool StateIsSound() const { return ampdsp::AllSound(x1, x2, y1, y2); }
 
   // Replaces the sample by the network's output for the given position.
   // A position that differs from the cached one (a NaN always does) brings new

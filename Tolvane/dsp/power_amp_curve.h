@@ -1,8 +1,6 @@
 // The power amplifier's static transfer curve.
 #pragma once
 
-#include <cmath>
-
 #include "ampdsp/finite_state.h"
 
 namespace tolvane {
@@ -26,8 +24,10 @@ struct PowerAmpCurve {
     double y;
     if (x > -180.0 && x < 180.0) {
       // i lies in 199..3798; an input one unit of the last place below 180 can
-      // round up to 3799, whose neighbours still exist.
-      const int i = static_cast<int>(std::floor(10.0 * x + 1999.0));
+      // round up to 3799, whose neighbours still exist. 10 x + 1999 is at
+      // least 199 here, and above zero truncation is the floor: no call to
+      // floor, which some targets' compilers do not inline.
+      const int i = static_cast<int>(10.0 * x + 1999.0);
       const double (&table)[PowerAmpCurveTableSize][2] = PowerAmpCurveTable;
       const double t = (x - table[i][0]) / (table[i + 1][0] - table[i][0]);
       const double m1 = (table[i + 1][1] - table[i - 1][1]) * 0.5;
@@ -47,7 +47,7 @@ struct PowerAmpCurve {
 
   void Clear() { lastOutput = 0.0; }
 
-  bool StateIsFinite() const { return ampdsp::AllFinite(lastOutput); }
+  bool StateIsSound() const { return ampdsp::AllSound(lastOutput); }
 };
 
 }  // namespace tolvane

@@ -8,8 +8,11 @@
 // the system allow it). Every variant of a configuration is fed the same
 // blocks, so their outputs must agree bit for bit, and the program says so.
 //
-// usage: old_vs_new_bench OLD_DIR NEW_DIR [--repetitions N] [--seconds S]
+// usage: old_vs_new_bench OLD_DIR NEW_DIR [--repetitions N] [--seconds S] [--only TEXT]
+// (--only keeps the configurations whose name, such as "Varnok 4x mono 256",
+// contains TEXT; several texts may be given, separated by commas)
 // (each DIR holds Varnok and Tolvane as built: .so natively, .dll on Windows)
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -188,15 +191,33 @@ struct Variant {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: old_vs_new_bench OLD_DIR NEW_DIR [--repetitions N] [--seconds S]\n");
+    std::fprintf(stderr,
+                 "usage: old_vs_new_bench OLD_DIR NEW_DIR [--repetitions N] [--seconds S] "
+                 "[--only TEXT]\n");
     return 2;
   }
   int repetitions = 5;
   double seconds = 0.5;
+  std::vector<std::string> only;
   for (int i = 3; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--repetitions") == 0) repetitions = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
+    if (std::strcmp(argv[i], "--only") == 0) {
+      std::string texts = argv[i + 1];
+      for (size_t from = 0; from <= texts.size();) {
+        const size_t comma = std::min(texts.find(',', from), texts.size());
+        only.push_back(texts.substr(from, comma - from));
+        from = comma + 1;
+      }
+    }
   }
+  const auto wanted = [&](const std::string& name) {
+    if (only.empty()) return true;
+    for (const std::string& text : only) {
+      if (name.find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
   const std::string oldDir = argv[1], newDir = argv[2];
 
   // The SSE2 variant loads copies of the new libraries under other names, so
@@ -230,7 +251,10 @@ int main(int argc, char** argv) {
   for (const Plugin& plugin : kPlugins) {
     for (int factor : {2, 4, 8}) {
       for (bool stereo : {false, true}) {
-        for (int block : {64, 256}) configs.push_back({&plugin, factor, stereo, block});
+        for (int block : {64, 256}) {
+          const Config config{&plugin, factor, stereo, block};
+          if (wanted(config.Name())) configs.push_back(config);
+        }
       }
     }
   }

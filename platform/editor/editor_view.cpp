@@ -92,6 +92,15 @@ void EditorView::Close() {
   CancelTextEntry();
 }
 
+void EditorView::CloseHoldingInstanceMutex() {
+  if (!owner_) {
+    Close();
+    return;
+  }
+  ScopedLock lock(owner_->Mutex());
+  Close();
+}
+
 int EditorView::ControlAt(int x, int y) const {
   for (int i = ControlCount() - 1; i >= 0; --i) {
     const IControl& control = *controls_[static_cast<size_t>(i)];

@@ -78,13 +78,31 @@ class EditorView : public IEditor {
   // first value a control receives (AttachEditor) is its double-click value.
   void PushParamToControls(int paramIndex, double normalized) override;
 
-  // User-interface thread, instance mutex held. Opens the window as a child of
-  // the host's native window handle; false if it could not be opened (always,
-  // for the portable editor without a window).
+  // Opening and closing come in three steps, so that whoever holds the
+  // instance mutex (which the audio thread waits for) never waits for the
+  // window system or for a thread of the editor: PrepareOpen, then Open under
+  // the mutex; Close under the mutex, then FinishClose. The wrapper runs them
+  // in this order for the editor opcodes.
+  //
+  // User-interface thread, instance mutex NOT held, right before Open with the
+  // same parent: everything of opening that waits for the window system
+  // (connecting to it, creating the window).
+  void PrepareOpen(void* parentWindow) override { (void)parentWindow; }
+  // User-interface thread, instance mutex held. Shows the window PrepareOpen
+  // made as a child of the host's native window handle; false if it could not
+  // be opened (always, for the portable editor without a window, and without
+  // PrepareOpen). Opening an open editor closes it first.
   bool Open(void* parentWindow) override;
   // User-interface thread, instance mutex held. Closes the window; a drag in
-  // progress ends its gesture at the host. The controls stay for the next Open.
+  // progress ends its gesture at the host (from the editor's own thread, where
+  // it has one, as soon as that thread is free). The controls stay for the
+  // next Open.
   void Close() override;
+  // User-interface thread, instance mutex NOT held, right after Open or Close:
+  // the rest of both, which waits for the window system or wakes a thread of
+  // the editor (the closed window is gone when it returns), and whatever a
+  // PrepareOpen left that Open did not take.
+  void FinishClose() override {}
   // User-interface thread, instance mutex held. Hosts may call it rarely or never.
   void Idle() override {}
   // Any thread: whether a window is open.
@@ -134,6 +152,9 @@ class EditorView : public IEditor {
   const PixelBuffer& BackBuffer() const { return backBuffer_; }
 
  protected:
+  // The thread that destroys the instance, instance mutex NOT held: Close
+  // under the mutex (the first step of Shutdown).
+  void CloseHoldingInstanceMutex();
   // User-interface thread: the text box opened or closed; windows that show
   // a native box of their own create or remove it here.
   virtual void OnTextEntryOpened() {}

@@ -3,6 +3,13 @@
 // at the frame rate that recomposes what changed, GDI blits of the back
 // buffer, and a native edit control for the text box. Everything runs on the
 // thread that opened the editor, inside the host's message loop.
+//
+// Creating and destroying windows waits for the window system (under Wine, for
+// its server), so PrepareOpen creates the window, its timer and its first
+// picture before the instance mutex is taken, and FinishClose destroys it
+// after the mutex is released. Open and Close, under the mutex, only attach
+// the view to a window and detach it: the window procedure serves the view
+// for the attached window alone.
 #include "platform/editor/editor_window.h"
 
 #include <windows.h>
@@ -10,9 +17,7 @@
 
 #include <mutex>
 #include <string>
-
-#include "platform/instance_mutex.h"
-#include "platform/iplug_base.h"
+#include <vector>
 
 namespace {
 
@@ -63,12 +68,24 @@ void ReleaseClass(HINSTANCE instance) {
 
 struct EditorWindow::Native {
   EditorWindow* view = nullptr;
-  HWND hwnd = nullptr;
+  HWND hwnd = nullptr;      // the open window, attached to the view
+  HWND prepared = nullptr;  // made by PrepareOpen, not yet taken by Open
+  HWND preparedParent = nullptr;
+  std::vector<HWND> closed;  // detached by Close, destroyed by FinishClose
   HWND textBox = nullptr;
   WNDPROC textBoxDefaultProc = nullptr;
   HINSTANCE instance = nullptr;
   // Wheels that scroll finely send less than one notch at a time.
   int wheelRemainder = 0;
+
+  // A window of ours goes, with its share of the class.
+  void Destroy(HWND window) {
+    KillTimer(window, kRedrawTimer);
+    if (GetCapture() == window) ReleaseCapture();
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+    ReleaseClass(instance);
+  }
 
   // The back buffer as GDI takes it: top-down 32-bit rows.
   static void Paint(HDC dc, const PixelBuffer& buffer) {
@@ -97,7 +114,7 @@ LRESULT CALLBACK EditorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
   EditorWindow::Native* native = NativeOf(hwnd);
-  if (!native) return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (!native || native->hwnd != hwnd) return DefWindowProcW(hwnd, message, wParam, lParam);
   EditorWindow* view = native->view;
   const int x = GET_X_LPARAM(lParam);
   const int y = GET_Y_LPARAM(lParam);
@@ -209,53 +226,67 @@ EditorWindow::EditorWindow(IPlugBase* owner, int width, int height, int frameRat
   native_->view = this;
 }
 
-EditorWindow::~EditorWindow() {
-  if (native_->hwnd) Close();
+EditorWindow::~EditorWindow() { Shutdown(); }
+
+void EditorWindow::PrepareOpen(void* parentWindow) {
+  Native& n = *native_;
+  if (n.prepared) n.Destroy(n.prepared);
+  n.prepared = nullptr;
+  HWND parent = static_cast<HWND>(parentWindow);
+  if (!parent || !IsWindow(parent) || Width() <= 0 || Height() <= 0) return;
+  n.closed.reserve(n.closed.size() + 1);  // room for Close without allocating
+  n.instance = InstanceOf(ModuleHandle());
+  if (!AcquireClass(n.instance)) return;
+  // The first picture, so that the window's first paint shows the values now.
+  Invalidate();
+  Redraw();
+  HWND hwnd = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                              Width(), Height(), parent, nullptr, n.instance, native_.get());
+  if (!hwnd) {
+    ReleaseClass(n.instance);
+    return;
+  }
+  SetTimer(hwnd, kRedrawTimer, static_cast<UINT>(RedrawIntervalMs()), nullptr);
+  n.prepared = hwnd;
+  n.preparedParent = parent;
 }
 
 bool EditorWindow::Open(void* parentWindow) {
-  if (native_->hwnd) Close();
-  HWND parent = static_cast<HWND>(parentWindow);
-  if (!parent || !IsWindow(parent) || Width() <= 0 || Height() <= 0) return false;
-  HINSTANCE instance = InstanceOf(ModuleHandle());
-  if (!AcquireClass(instance)) return false;
-  HWND hwnd = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                              Width(), Height(), parent, nullptr, instance, native_.get());
-  if (!hwnd) {
-    ReleaseClass(instance);
+  Native& n = *native_;
+  if (n.hwnd) Close();
+  if (!parentWindow || !n.prepared || n.preparedParent != static_cast<HWND>(parentWindow))
     return false;
-  }
-  native_->hwnd = hwnd;
-  native_->instance = instance;
-  native_->wheelRemainder = 0;
-  Invalidate();
-  Redraw();
-  SetTimer(hwnd, kRedrawTimer, static_cast<UINT>(RedrawIntervalMs()), nullptr);
-  ::InvalidateRect(hwnd, nullptr, FALSE);
+  n.hwnd = n.prepared;
+  n.prepared = nullptr;
+  n.wheelRemainder = 0;
   return true;
 }
 
 void EditorWindow::Close() {
-  HWND hwnd = native_->hwnd;
-  if (!hwnd) {
+  Native& n = *native_;
+  if (!n.hwnd) {
     EditorView::Close();
     return;
   }
-  KillTimer(hwnd, kRedrawTimer);
-  EditorView::Close();  // ends a drag at the host, removes the text box
-  if (GetCapture() == hwnd) ReleaseCapture();
-  SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-  DestroyWindow(hwnd);
-  native_->hwnd = nullptr;
-  ReleaseClass(native_->instance);
+  n.closed.push_back(n.hwnd);
+  n.hwnd = nullptr;
+}
+
+void EditorWindow::FinishClose() {
+  Native& n = *native_;
+  if (!n.closed.empty()) {
+    EditorView::Close();  // ends a drag at the host, removes the text box
+    for (HWND window : n.closed) n.Destroy(window);
+    n.closed.clear();
+  }
+  if (n.prepared) n.Destroy(n.prepared);
+  n.prepared = nullptr;
 }
 
 // The window's messages run on the thread that opened it; nothing else runs.
 void EditorWindow::Shutdown() {
-  if (native_->hwnd && Owner()) {
-    ScopedLock instance(Owner()->Mutex());
-    Close();
-  }
+  if (native_->hwnd) CloseHoldingInstanceMutex();
+  FinishClose();
 }
 
 bool EditorWindow::IsOpen() const { return native_->hwnd != nullptr; }

@@ -1,33 +1,41 @@
-// The editor's X11 window. Each Open starts a session: an own connection to
-// the display, a child window of the host's window and a thread that reads
+// The editor's X11 window. PrepareOpen, outside the instance mutex, makes a
+// session: an own connection to the display and a shown child window of the
+// host's window. Open hands the session to the editor's thread, which reads
 // that window's events and redraws it every tick, so the editor lives whether
 // or not the host gives it an event loop or calls the editor-idle opcode.
+// Close marks the session closing; FinishClose, outside the mutex again,
+// destroys the window, so it is gone when the host has the close back, and
+// wakes the thread, which ends the session by itself (ends a drag at the
+// host, closes the connection) and runs the next one. It is the only thread
+// that handles the view's gestures and draws its back buffer, one session
+// after the other, from the first PrepareOpen until Shutdown.
 //
-// Locks: the session lock guards the connection; whoever uses Xlib (the
-// thread, Close) holds it, and nobody holds it while calling into the plug-in.
-// The thread handles events (which may wait for the instance mutex) without
-// it, marked as "in the plug-in". Close runs with the instance mutex held, so
-// it waits for the thread only when the thread is not in the plug-in; a
-// thread that is, is left to finish that one event and stop by itself (a
-// retired session), and is joined later.
+// Locks: whoever holds the instance mutex here (Open, Close) only hands over
+// a session or sets a flag; it never waits for the X server or the thread,
+// nor wakes the thread. A session's lock guards its connection: whoever uses
+// Xlib on it (the thread; PrepareOpen and FinishClose on the user-interface
+// thread) holds it, and nobody holding it calls into the plug-in. The thread
+// handles events, which may take the instance mutex, without it. The queue
+// lock guards the list of sessions and is held only to read or change it.
 #include "platform/editor/editor_window.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
-
-#include "platform/instance_mutex.h"
-#include "platform/iplug_base.h"
 
 namespace {
 
@@ -59,7 +67,13 @@ struct ChannelMask {
 };
 
 struct Session {
-  EditorWindow* editor = nullptr;
+  Session(EditorWindow* view, Window parentWindow) : editor(view), parent(parentWindow) {}
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  EditorWindow* editor;
+  Window parent;
   Display* display = nullptr;
   Window window = 0;         // 0 once destroyed
   Window createdWindow = 0;  // the id, for NativeHandle
@@ -69,13 +83,9 @@ struct Session {
   std::vector<char> imageData;
   ChannelMask red{0}, green{0}, blue{0};
 
-  std::thread thread;
-  std::mutex lock;           // guards the connection and the flags below
-  bool stop = false;         // Close asked the thread to end
-  bool retired = false;      // Close did not wait; the thread cleans up alone
-  bool inPlugin = false;     // the thread is handling events, maybe in the plug-in
-  std::atomic<bool> finished{false};
-  std::atomic<bool> stopRequested{false};
+  std::mutex lock;                   // guards the connection
+  std::atomic<bool> closing{false};  // Close: the session is to end
+  std::atomic<bool> ended{false};    // the thread is done with it, for good
 
   // Thread only.
   PixelRect exposed;
@@ -185,7 +195,8 @@ void HandleEvent(Session& s, const XEvent& event) {
       view.OnMouseDown(e.x, e.y, button, ModsOf(e.state), doubleClick);
       if (view.TextEntryOpen()) {
         std::lock_guard<std::mutex> guard(s.lock);
-        if (!s.stop) XSetInputFocus(s.display, s.window, RevertToParent, CurrentTime);
+        if (s.window && !s.closing.load(std::memory_order_acquire))
+          XSetInputFocus(s.display, s.window, RevertToParent, CurrentTime);
       }
       break;
     }
@@ -225,7 +236,8 @@ void HandleEvent(Session& s, const XEvent& event) {
   }
 }
 
-// Session lock held: releases what the connection holds and closes it.
+// Session lock held: releases what the connection holds and closes it, which
+// also destroys a window of the connection still there.
 void CloseConnection(Session& s) {
   if (!s.display) return;
   if (s.image) {
@@ -242,6 +254,12 @@ void CloseConnection(Session& s) {
   s.window = 0;
 }
 
+// Nobody else uses the session any more.
+Session::~Session() {
+  std::lock_guard<std::mutex> guard(lock);
+  CloseConnection(*this);
+}
+
 // Session lock held: the window goes, unless the host destroyed it already
 // (with its parent), which the server has told this connection by now.
 void DestroyWindow(Session& s) {
@@ -254,34 +272,76 @@ void DestroyWindow(Session& s) {
   s.window = 0;
 }
 
-void RunSession(Session* session) {
-  Session& s = *session;
+// User-interface thread, instance mutex not held: connects to the display and
+// shows the session's window, width x height, in its parent.
+bool OpenWindow(Session& s, int width, int height) {
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.display = OpenDisplay();
+  if (!s.display) return false;
+  XWindowAttributes parentAttributes;
+  if (!XGetWindowAttributes(s.display, s.parent, &parentAttributes) || !parentAttributes.visual)
+    return false;
+  Visual* visual = parentAttributes.visual;
+  s.red = ChannelMask(visual->red_mask);
+  s.green = ChannelMask(visual->green_mask);
+  s.blue = ChannelMask(visual->blue_mask);
+
+  XSetWindowAttributes attributes;
+  std::memset(&attributes, 0, sizeof attributes);
+  attributes.background_pixmap = None;  // the back buffer paints every pixel
+  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask |
+                          KeyPressMask | FocusChangeMask | StructureNotifyMask;
+  s.window = XCreateWindow(s.display, s.parent, 0, 0, static_cast<unsigned>(width),
+                           static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+  s.gc = XCreateGC(s.display, s.window, 0, nullptr);
+  s.font = XLoadQueryFont(s.display, "fixed");
+  if (s.font) XSetFont(s.display, s.gc, s.font->fid);
+  s.image = XCreateImage(s.display, visual, static_cast<unsigned>(parentAttributes.depth), ZPixmap,
+                         0, nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                         32, 0);
+  if (!s.window || !s.gc || !s.image) {
+    DestroyWindow(s);
+    return false;
+  }
+  s.imageData.assign(static_cast<size_t>(s.image->bytes_per_line) * height, 0);
+  s.image->data = s.imageData.data();
+  // Pixels are written in this machine's byte order; Xlib converts for the server.
+  const uint16_t probe = 1;
+  s.image->byte_order = *reinterpret_cast<const unsigned char*>(&probe) ? LSBFirst : MSBFirst;
+  s.createdWindow = s.window;
+  XMapWindow(s.display, s.window);
+  XSync(s.display, False);
+  return true;
+}
+
+// Thread: the session's events and redraws until Close marks it closing; a
+// write to wakeFd ends the wait for the next event or tick at once.
+void RunSession(Session& s, int wakeFd) {
   EditorWindow& view = *s.editor;
+  view.Invalidate();  // the new window shows everything at its first tick
   const auto interval = std::chrono::milliseconds(view.RedrawIntervalMs());
   auto nextTick = Clock::now();
   std::vector<XEvent> events;
-  for (;;) {
+  while (!s.closing.load(std::memory_order_acquire)) {
     events.clear();
     {
       std::lock_guard<std::mutex> guard(s.lock);
-      if (s.stop) break;
       while (XPending(s.display)) {
         XEvent event;
         XNextEvent(s.display, &event);
         if (event.type == DestroyNotify && event.xdestroywindow.window == s.window) s.window = 0;
         events.push_back(event);
       }
-      s.inPlugin = !events.empty();
     }
     for (const XEvent& event : events) {
-      if (s.stopRequested.load(std::memory_order_acquire)) break;
+      if (s.closing.load(std::memory_order_acquire)) break;
       HandleEvent(s, event);
     }
     bool queued = false;
     {
       std::lock_guard<std::mutex> guard(s.lock);
-      s.inPlugin = false;
-      if (s.stop) break;
+      if (s.closing.load(std::memory_order_acquire)) break;
       const auto now = Clock::now();
       // A window destroyed under us (with the host's) waits for Close.
       if (s.window && (now >= nextTick || !s.exposed.Empty())) {
@@ -299,44 +359,107 @@ void RunSession(Session* session) {
     if (Clock::now() >= nextTick) nextTick = Clock::now() + interval;
     if (queued) continue;
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
-    pollfd fd = {ConnectionNumber(s.display), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(wait.count() > 0 ? wait.count() : 0));
+    pollfd fds[2] = {{ConnectionNumber(s.display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    poll(fds, 2, static_cast<int>(wait.count() > 0 ? wait.count() : 0));
+    eventfd_t count;
+    if (fds[1].revents & POLLIN) eventfd_read(wakeFd, &count);
   }
+}
 
-  bool retired;
+// Thread: a closed session ends. A drag in it ends its gesture at the host.
+void EndSession(Session& s) {
+  s.editor->EndMouseCapture();
+  s.editor->CancelTextEntry();
   {
     std::lock_guard<std::mutex> guard(s.lock);
-    retired = s.retired;
+    CloseConnection(s);
   }
-  if (retired && view.Owner()) {
-    // Close could not end a drag that this thread was in; do it now, under
-    // the instance mutex, so the plug-in cannot be going away meanwhile.
-    ScopedLock instance(view.Owner()->Mutex());
-    view.EndMouseCapture();
-    view.CancelTextEntry();
-  }
-  std::lock_guard<std::mutex> guard(s.lock);
-  DestroyWindow(s);
-  CloseConnection(s);
-  s.finished.store(true, std::memory_order_release);
+  s.ended.store(true, std::memory_order_release);
 }
 
 }  // namespace
 
 struct EditorWindow::Native {
-  std::unique_ptr<Session> open;
-  std::vector<std::unique_ptr<Session>> retired;
+  ~Native() {
+    if (wakeFd >= 0) close(wakeFd);
+  }
 
-  // Joins the retired sessions whose threads have ended; all of them if wait.
-  void ReapRetired(bool wait) {
-    for (size_t i = 0; i < retired.size();) {
-      Session& s = *retired[i];
-      if (wait || s.finished.load(std::memory_order_acquire)) {
-        if (s.thread.joinable()) s.thread.join();
-        retired.erase(retired.begin() + static_cast<std::ptrdiff_t>(i));
-      } else {
-        ++i;
+  // User-interface thread only.
+  std::unique_ptr<Session> prepared;  // made by PrepareOpen, not yet taken by Open
+  Session* open = nullptr;            // the open window's session, one of sessions
+  std::thread thread;
+  int wakeFd = -1;  // an eventfd in the thread's poll set
+
+  // Written by the user-interface thread under queueLock, read by the thread
+  // under it; the user-interface thread reads it without.
+  std::mutex queueLock;
+  std::vector<std::unique_ptr<Session>> sessions;  // in the order opened
+  bool quit = false;                               // end the thread once every session ended
+
+  // Any thread: the thread looks at its sessions again.
+  void Wake() {
+    if (wakeFd >= 0) eventfd_write(wakeFd, 1);
+  }
+
+  bool StartThread() {
+    if (thread.joinable()) return true;
+    if (wakeFd < 0) wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd < 0) return false;
+    quit = false;
+    try {
+      thread = std::thread(&Native::Run, this);
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+  // Instance mutex not held: waits until the thread has ended every session.
+  void StopThread() {
+    if (!thread.joinable()) return;
+    {
+      std::lock_guard<std::mutex> guard(queueLock);
+      quit = true;
+    }
+    Wake();
+    thread.join();
+    FreeEndedSessions();
+  }
+
+  void FreeEndedSessions() {
+    std::lock_guard<std::mutex> guard(queueLock);
+    sessions.erase(std::remove_if(sessions.begin(), sessions.end(),
+                                  [](const std::unique_ptr<Session>& s) {
+                                    return s->ended.load(std::memory_order_acquire);
+                                  }),
+                   sessions.end());
+  }
+
+  // The thread: runs the sessions in the order opened, each until it closes.
+  void Run() {
+    for (;;) {
+      Session* next = nullptr;
+      bool quitting;
+      {
+        std::lock_guard<std::mutex> guard(queueLock);
+        for (const std::unique_ptr<Session>& s : sessions) {
+          if (!s->ended.load(std::memory_order_relaxed)) {
+            next = s.get();
+            break;
+          }
+        }
+        quitting = quit;
       }
+      if (next) {
+        RunSession(*next, wakeFd);
+        EndSession(*next);
+        continue;
+      }
+      if (quitting) return;
+      pollfd fd = {wakeFd, POLLIN, 0};
+      poll(&fd, 1, -1);
+      eventfd_t count;
+      eventfd_read(wakeFd, &count);
     }
   }
 };
@@ -344,99 +467,70 @@ struct EditorWindow::Native {
 EditorWindow::EditorWindow(IPlugBase* owner, int width, int height, int frameRate)
     : EditorView(owner, width, height, frameRate), native_(std::make_unique<Native>()) {}
 
-EditorWindow::~EditorWindow() {
-  if (native_->open) Close();
-  native_->ReapRetired(true);
+EditorWindow::~EditorWindow() { Shutdown(); }
+
+void EditorWindow::PrepareOpen(void* parentWindow) {
+  Native& n = *native_;
+  n.prepared.reset();
+  n.FreeEndedSessions();
+  const Window parent = static_cast<Window>(reinterpret_cast<uintptr_t>(parentWindow));
+  if (!parent || Width() <= 0 || Height() <= 0 || !n.StartThread()) return;
+  auto session = std::make_unique<Session>(this, parent);
+  if (!OpenWindow(*session, Width(), Height())) return;
+  {
+    // Room for Open to hand the session over without allocating.
+    std::lock_guard<std::mutex> guard(n.queueLock);
+    n.sessions.reserve(n.sessions.size() + 1);
+  }
+  n.prepared = std::move(session);
 }
 
 bool EditorWindow::Open(void* parentWindow) {
-  if (native_->open) Close();
-  native_->ReapRetired(false);
+  Native& n = *native_;
+  if (n.open) Close();
   const Window parent = static_cast<Window>(reinterpret_cast<uintptr_t>(parentWindow));
-  if (!parent || Width() <= 0 || Height() <= 0) return false;
-
-  auto session = std::make_unique<Session>();
-  Session& s = *session;
-  s.editor = this;
-  s.display = OpenDisplay();
-  if (!s.display) return false;
-  XWindowAttributes parentAttributes;
-  if (!XGetWindowAttributes(s.display, parent, &parentAttributes) || !parentAttributes.visual) {
-    XCloseDisplay(s.display);
-    return false;
+  if (!parent || !n.prepared || n.prepared->parent != parent) return false;
+  Session* session = n.prepared.get();
+  {
+    std::lock_guard<std::mutex> guard(n.queueLock);
+    n.sessions.push_back(std::move(n.prepared));
   }
-  Visual* visual = parentAttributes.visual;
-  s.red = ChannelMask(visual->red_mask);
-  s.green = ChannelMask(visual->green_mask);
-  s.blue = ChannelMask(visual->blue_mask);
-
-  XSetWindowAttributes attributes;
-  std::memset(&attributes, 0, sizeof attributes);
-  attributes.background_pixmap = None;  // the back buffer paints every pixel
-  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask |
-                          KeyPressMask | FocusChangeMask | StructureNotifyMask;
-  s.window = XCreateWindow(s.display, parent, 0, 0, static_cast<unsigned>(Width()),
-                           static_cast<unsigned>(Height()), 0, CopyFromParent, InputOutput,
-                           CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
-  s.gc = XCreateGC(s.display, s.window, 0, nullptr);
-  s.font = XLoadQueryFont(s.display, "fixed");
-  if (s.font) XSetFont(s.display, s.gc, s.font->fid);
-  s.image = XCreateImage(s.display, visual, static_cast<unsigned>(parentAttributes.depth), ZPixmap,
-                         0, nullptr, static_cast<unsigned>(Width()),
-                         static_cast<unsigned>(Height()), 32, 0);
-  if (!s.window || !s.gc || !s.image) {
-    std::lock_guard<std::mutex> guard(s.lock);
-    DestroyWindow(s);
-    CloseConnection(s);
-    return false;
-  }
-  s.imageData.assign(static_cast<size_t>(s.image->bytes_per_line) * Height(), 0);
-  s.image->data = s.imageData.data();
-  // Pixels are written in this machine's byte order; Xlib converts for the server.
-  const uint16_t probe = 1;
-  s.image->byte_order = *reinterpret_cast<const unsigned char*>(&probe) ? LSBFirst : MSBFirst;
-  s.createdWindow = s.window;
-  XMapWindow(s.display, s.window);
-  XSync(s.display, False);
-
-  Invalidate();  // the new window shows everything at its first tick
-  s.thread = std::thread(RunSession, &s);
-  native_->open = std::move(session);
+  n.open = session;
   return true;
 }
 
 void EditorWindow::Close() {
-  std::unique_ptr<Session> session = std::move(native_->open);
+  Native& n = *native_;
+  Session* session = n.open;
   if (!session) {
-    EditorView::Close();
+    // With no thread, nobody else handles the gestures.
+    if (!n.thread.joinable()) EditorView::Close();
     return;
   }
-  Session& s = *session;
-  bool threadInPlugin;
-  {
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.stop = true;
-    s.stopRequested.store(true, std::memory_order_release);
-    DestroyWindow(s);
-    threadInPlugin = s.inPlugin;
-    s.retired = threadInPlugin;
+  n.open = nullptr;
+  session->closing.store(true, std::memory_order_release);
+}
+
+void EditorWindow::FinishClose() {
+  Native& n = *native_;
+  n.prepared.reset();
+  // The closed windows go now, before the host may destroy its own.
+  for (const std::unique_ptr<Session>& s : n.sessions) {
+    if (!s->closing.load(std::memory_order_acquire)) continue;
+    std::lock_guard<std::mutex> guard(s->lock);
+    DestroyWindow(*s);
   }
-  if (threadInPlugin) {
-    // The thread may be waiting for the instance mutex that our caller holds.
-    native_->retired.push_back(std::move(session));
-    return;
-  }
-  s.thread.join();
-  EditorView::Close();
+  n.FreeEndedSessions();
+  // Woken only now, without the mutex: a thread woken under it may take the
+  // processor from the thread that holds it, and the audio thread waits.
+  n.Wake();
 }
 
 void EditorWindow::Shutdown() {
-  if (native_->open && Owner()) {
-    ScopedLock instance(Owner()->Mutex());
-    Close();
-  }
+  if (native_->open) CloseHoldingInstanceMutex();
+  FinishClose();
   // Without the mutex, so that a thread waiting for it can finish and end.
-  native_->ReapRetired(true);
+  native_->StopThread();
 }
 
 bool EditorWindow::IsOpen() const { return native_->open != nullptr; }

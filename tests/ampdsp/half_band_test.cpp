@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "ampdsp/half_band_coefficients.h"
 
@@ -163,6 +165,45 @@ TEST(HalfBand, RoundTripPassesThePassband) {
     SCOPED_TRACE(c.frequency);
     EXPECT_NEAR(RoundTripGain(HalfBandCoefficients12, c.frequency), 1.0, 1e-6);
     EXPECT_NEAR(RoundTripGain(HalfBandCoefficients4, c.frequency * 0.8), 1.0, 1e-4);
+  }
+}
+
+// The block forms against the sample-by-sample ones, bit for bit, over blocks
+// of several lengths one after another (so that histories carry across
+// blocks), on a signal that makes every section's history matter.
+template <int N>
+void ExpectBlocksMatchSamples(const double (&set)[N]) {
+  auto up = LoadedUp(set), upBlock = LoadedUp(set);
+  auto down = LoadedDown(set), downBlock = LoadedDown(set);
+  int t = 0;
+  for (int n : {1, 7, 64, 3, 128}) {
+    SCOPED_TRACE(n);
+    std::vector<double> in(n), expectedUp(2 * n), gotUp(2 * n), expectedDown(n), gotDown(n);
+    for (double& x : in) {
+      x = std::sin(0.37 * t) + 0.25 * std::sin(2.9 * t);
+      ++t;
+    }
+    for (int i = 0; i < n; ++i) up.Process(in[i], expectedUp[2 * i], expectedUp[2 * i + 1]);
+    upBlock.ProcessBlock(in.data(), n, gotUp.data());
+    for (int i = 0; i < n; ++i) expectedDown[i] = down.Process(expectedUp[2 * i], expectedUp[2 * i + 1]);
+    downBlock.ProcessBlock(expectedUp.data(), n, gotDown.data());
+    EXPECT_EQ(std::memcmp(expectedUp.data(), gotUp.data(), sizeof(double) * 2 * n), 0)
+        << "the up stage's block form gave other samples than its sample-by-sample form";
+    EXPECT_EQ(std::memcmp(expectedDown.data(), gotDown.data(), sizeof(double) * n), 0)
+        << "the down stage's block form gave other samples than its sample-by-sample form";
+    EXPECT_EQ(std::memcmp(&up, &upBlock, sizeof up), 0) << "the up stage's histories differ";
+    EXPECT_EQ(std::memcmp(&down, &downBlock, sizeof down), 0) << "the down stage's histories differ";
+  }
+}
+
+TEST(HalfBand, BlockFormsGiveTheSampleBySampleBits) {
+  {
+    SCOPED_TRACE("12 coefficients");
+    ExpectBlocksMatchSamples(HalfBandCoefficients12);
+  }
+  {
+    SCOPED_TRACE("4 coefficients");
+    ExpectBlocksMatchSamples(HalfBandCoefficients4);
   }
 }
 

@@ -73,6 +73,35 @@ TEST_F(Win32EditorTest, WindowClassLivesWhileAnEditorIsOpen) {
   ASSERT_TRUE(first.OpenEditor()) << "the class could not be registered again";
 }
 
+// Closed and at once opened again, many times over, then opened while open:
+// one editor window is left, it takes clicks, and once it closes no window of
+// the editor's class is left, nor the class.
+TEST_F(Win32EditorTest, OpenedAgainRightAfterEachCloseTheEditorStillWorks) {
+  HINSTANCE module = static_cast<HINSTANCE>(library_.NativeHandle());
+  HostedInstance host(entry_);
+  ASSERT_TRUE(host.OpenEditor());
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    host.Dispatch(vst2::effEditClose);
+    ASSERT_TRUE(host.OpenEditor()) << "the editor did not open again right after close " << cycle + 1;
+  }
+  ASSERT_TRUE(host.OpenEditor()) << "opening the open editor failed";
+  auto editorWindows = [&] {
+    int count = 0;
+    for (HWND w = FindWindowExW(host.parent, nullptr, kEditorClass, nullptr); w;
+         w = FindWindowExW(host.parent, w, kEditorClass, nullptr))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(editorWindows(), 1) << "closed editors' windows stayed in the host's window";
+  Click(host.editor, 618, 197);
+  EXPECT_TRUE(WaitUntil([&] { return Shows(host.editor, kBrightBLight, 1); }, Pump))
+      << "the editor opened again does not show its click";
+  EXPECT_EQ(host.Param(kBrightBParam), 1.0f);
+  host.CloseEditor();
+  EXPECT_EQ(editorWindows(), 0);
+  EXPECT_FALSE(ClassRegistered(module)) << "windows made for opening kept the class registered";
+}
+
 TEST_F(Win32EditorTest, DragWheelDoubleClickTextAndClosingDuringADrag) {
   HostedInstance host(entry_);
   ASSERT_TRUE(host.OpenEditor());
@@ -158,7 +187,7 @@ TEST_F(Win32EditorTest, EditorWithoutItsImagesStillOpens) {
   HostedInstance host(entry_);
   PlugWithoutImages plug;
   EditorWindow& editor = plug.Editor();
-  ASSERT_TRUE(editor.Open(host.parent));
+  ASSERT_TRUE(plug.OpenEditor(host.parent));
   HWND window = static_cast<HWND>(editor.NativeHandle());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(GetParent(window), host.parent);
@@ -166,7 +195,7 @@ TEST_F(Win32EditorTest, EditorWithoutItsImagesStillOpens) {
   ASSERT_EQ(shown.size(), 200u * 100u);
   EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](uint32_t p) { return p == kUncoveredColour; }))
       << "the editor without images should show an even panel";
-  editor.Close();
+  plug.CloseEditor();
   EXPECT_FALSE(IsWindow(window));
 }
 

@@ -97,21 +97,23 @@ TEST_F(X11EditorTest, DragTextAndClosingDuringADrag) {
 }
 
 // The editor's thread is inside the plug-in (here: in the host's callback for
-// the begin edit of a press) when the host closes the editor. The close must
-// not wait for that thread, which may be waiting for the instance mutex the
-// close holds, and the press's gesture must still end at the host.
-TEST_F(X11EditorTest, ClosingWhileTheEditorThreadIsInThePlugInNeitherWaitsNorLeavesAGestureOpen) {
+// the begin edit of a press) when the host closes the editor and opens it
+// again. Neither may wait for that thread, which may be waiting for the
+// instance mutex they hold or, as here, for the host's user-interface thread.
+// Once the thread is free, the press's gesture ends at the host and the
+// editor opened again comes alive.
+TEST_F(X11EditorTest, ClosingAndOpeningAgainWhileTheEditorThreadIsInThePlugInWaitForNeither) {
   ASSERT_TRUE(OpenEditor());
   ASSERT_TRUE(WaitUntil([&] { return Shows(kBrightBLight, 0); }, nullptr));
   std::mutex lock;
   std::condition_variable changed;
   bool inCallback = false;
-  bool closed = false;
+  bool released = false;
   HostRecorder::Instance().OnBeginEdit([&] {
     std::unique_lock<std::mutex> guard(lock);
     inCallback = true;
     changed.notify_all();
-    changed.wait_for(guard, std::chrono::seconds(3), [&] { return closed; });
+    changed.wait_for(guard, std::chrono::seconds(3), [&] { return released; });
   });
   MoveTo(kMidAX, kMidAY);
   Button(1, true);
@@ -122,29 +124,64 @@ TEST_F(X11EditorTest, ClosingWhileTheEditorThreadIsInThePlugInNeitherWaitsNorLea
   }
   const auto start = std::chrono::steady_clock::now();
   Dispatch(vst2::effEditClose);
+  XSync(display_, False);
+  EXPECT_EQ(EditorChild(), 0u) << "the editor's window stayed after the close";
+  const bool reopened = OpenEditor();
   const auto took = std::chrono::steady_clock::now() - start;
   {
     std::lock_guard<std::mutex> guard(lock);
-    closed = true;
+    released = true;
   }
   changed.notify_all();
-  EXPECT_LT(took, std::chrono::seconds(2)) << "the close waited for the editor's thread";
-  XSync(display_, False);
-  EXPECT_EQ(EditorChild(), 0u) << "the editor's window stayed after the close";
+  EXPECT_TRUE(reopened) << "the editor did not open again while its thread was in the plug-in";
+  EXPECT_LT(took, std::chrono::seconds(2)) << "closing or opening again waited for the editor's thread";
   EXPECT_TRUE(WaitUntil([&] { return HostRecorder::Instance().Count(vst2::audioMasterEndEdit, kMidAParam) == 1; },
                         nullptr))
       << "the press's edit gesture stayed open at the host";
   Button(1, false);
   HostRecorder::Instance().OnBeginEdit(nullptr);
-  // Opening again works while or after the old thread ends.
-  ASSERT_TRUE(OpenEditor());
-  EXPECT_TRUE(WaitUntil([&] { return Shows(kBrightBLight, 0); }, nullptr));
+  EXPECT_TRUE(WaitUntil([&] { return Shows(kBrightBLight, 0); }, nullptr))
+      << "the editor opened again never painted";
+  Click(618, 197);
+  EXPECT_TRUE(WaitUntil([&] { return Shows(kBrightBLight, 1); }, nullptr))
+      << "the editor opened again does not take clicks";
 }
 
-// A host that closes the instance with the editor still open, while the
-// editor's thread is in the middle of a press: the instance must not be
-// destroyed under that thread, and the press's gesture ends at the host first.
-TEST_F(X11EditorTest, ClosingTheInstanceWithTheEditorOpenWaitsForTheEditorsThread) {
+// Closed and at once opened again, many times over, then opened while open:
+// one editor window is left, and it paints and takes clicks.
+TEST_F(X11EditorTest, OpenedAgainRightAfterEachCloseTheEditorStillWorks) {
+  ASSERT_TRUE(OpenEditor());
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    Dispatch(vst2::effEditClose);
+    ASSERT_TRUE(OpenEditor()) << "no single editor window after reopening " << cycle + 1 << " times";
+  }
+  ASSERT_TRUE(OpenEditor()) << "opening the open editor left no single editor window";
+  EXPECT_TRUE(WaitUntil([&] { return Shows(kBrightBLight, 0); }, nullptr))
+      << "the editor opened again never painted";
+  Click(618, 197);
+  EXPECT_TRUE(WaitUntil([&] { return Shows(kBrightBLight, 1); }, nullptr))
+      << "the editor opened again does not show its click";
+  EXPECT_EQ(Param(kBrightBParam), 1.0f);
+  EXPECT_EQ(HostRecorder::Instance().Count(vst2::audioMasterBeginEdit, kBrightBParam), 1);
+}
+
+// A host closes the instance while the editor's thread is in the middle of a
+// press, in a slow host callback: with the editor still open, or right after
+// closing it. The instance must not be destroyed under that thread, and the
+// press's gesture ends at the host first.
+struct ShutdownCase {
+  const char* what;
+  bool closeEditorFirst;
+};
+const ShutdownCase kShutdownCases[] = {
+    {"the instance closed with the editor open", false},
+    {"the instance closed right after the editor", true},
+};
+
+class X11EditorShutdownTest : public X11EditorTest, public ::testing::WithParamInterface<ShutdownCase> {};
+
+TEST_P(X11EditorShutdownTest, ClosingTheInstanceWaitsForTheEditorsThread) {
+  SCOPED_TRACE(GetParam().what);
   ASSERT_TRUE(OpenEditor());
   ASSERT_TRUE(WaitUntil([&] { return Shows(kBrightBLight, 0); }, nullptr));
   std::atomic<bool> inCallback{false};
@@ -155,6 +192,7 @@ TEST_F(X11EditorTest, ClosingTheInstanceWithTheEditorOpenWaitsForTheEditorsThrea
   MoveTo(kMidAX, kMidAY);
   Button(1, true);
   ASSERT_TRUE(WaitUntil([&] { return inCallback.load(); }, nullptr)) << "the press never reached the host";
+  if (GetParam().closeEditorFirst) Dispatch(vst2::effEditClose);
   Dispatch(vst2::effClose);
   effect_ = nullptr;
   EXPECT_EQ(HostRecorder::Instance().Count(vst2::audioMasterEndEdit, kMidAParam), 1)
@@ -164,17 +202,22 @@ TEST_F(X11EditorTest, ClosingTheInstanceWithTheEditorOpenWaitsForTheEditorsThrea
   Button(1, false);
 }
 
+INSTANTIATE_TEST_SUITE_P(Shutdown, X11EditorShutdownTest, ::testing::ValuesIn(kShutdownCases),
+                         [](const ::testing::TestParamInfo<ShutdownCase>& info) {
+                           return info.param.closeEditorFirst ? "RightAfterTheEditor" : "WithTheEditorOpen";
+                         });
+
 // This test program carries no images, so the editor finds none.
 TEST_F(X11EditorTest, EditorWithoutItsImagesStillOpens) {
   PlugWithoutImages plug;
   EditorWindow& editor = plug.Editor();
-  ASSERT_TRUE(editor.Open(reinterpret_cast<void*>(parent_)));
+  ASSERT_TRUE(plug.OpenEditor(reinterpret_cast<void*>(parent_)));
   editor_ = static_cast<Window>(reinterpret_cast<uintptr_t>(editor.NativeHandle()));
   ASSERT_NE(editor_, 0u);
   EXPECT_EQ(EditorChild(), editor_);
   EXPECT_TRUE(WaitUntil([&] { return AllPixels(kUncoveredColour, 200, 100); }, nullptr))
       << "the editor without images should show an even panel";
-  editor.Close();
+  plug.CloseEditor();
   XSync(display_, False);
   EXPECT_EQ(EditorChild(), 0u);
 }

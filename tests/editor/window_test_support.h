@@ -216,6 +216,26 @@ class PlugWithoutImages : public IPlugBase {
     AttachEditor(editor);
   }
   EditorWindow& Editor() { return *static_cast<EditorWindow*>(GetEditor()); }
+
+  // The editor opened and closed as the wrapper does for the editor opcodes:
+  // what waits for the window system outside the instance mutex, the rest in it.
+  bool OpenEditor(void* parent) {
+    Editor().PrepareOpen(parent);
+    bool opened;
+    {
+      ScopedLock lock(Mutex());
+      opened = Editor().Open(parent);
+    }
+    Editor().FinishClose();
+    return opened;
+  }
+  void CloseEditor() {
+    {
+      ScopedLock lock(Mutex());
+      Editor().Close();
+    }
+    Editor().FinishClose();
+  }
 };
 // What the editor shows where no image covers the panel.
 constexpr uint32_t kUncoveredColour = 0x202020;

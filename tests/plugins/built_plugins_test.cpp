@@ -7,6 +7,7 @@
 
 #include "platform/vst2_abi.h"
 #include "tests/support/built_plugin.h"
+#include "tests/support/typed_suite_names.h"
 
 namespace {
 
@@ -28,14 +29,7 @@ template <typename Library>
 class BuiltPlugin : public ::testing::Test {};
 
 using Libraries = ::testing::Types<VarnokLibrary, TolvaneLibrary>;
-class LibraryNames {
- public:
-  template <typename T>
-  static std::string GetName(int) {
-    return T::kName;
-  }
-};
-TYPED_TEST_SUITE(BuiltPlugin, Libraries, LibraryNames);
+TYPED_TEST_SUITE(BuiltPlugin, Libraries, NamedByKName);
 
 TYPED_TEST(BuiltPlugin, EffectRecordReportsTheIdentity) {
   std::unique_ptr<HostedEffect> host = LoadBuiltPlugin(TypeParam::kPath);

@@ -82,11 +82,11 @@ struct FrameFields {
 // with each side's cascade around pairStep(side, x0, x1), output(y) into the
 // outputs, then the per-block check of the outputs and of stateIsFinite(),
 // with clear() and silence for a block that broke the state.
-template <typename ResetIfPending, typename PairStep, typename Output, typename StateIsFinite,
+template <typename ResetIfPending, typename PairStep, typename Output, typename StateIsSound,
           typename Clear>
 void ProcessAudio(const FrameFields& f, double** inputs, double** outputs, int frames,
                   ResetIfPending&& resetIfPending, PairStep&& pairStep, Output&& output,
-                  StateIsFinite&& stateIsFinite, Clear&& clear) {
+                  StateIsSound&& stateIsFinite, Clear&& clear) {
   ProcessFrames(inputs, outputs, frames, f.samplePeriod, f.inputGain, f.stereo, resetIfPending,
                 [&](int side, double x) {
                   return output(ProcessOversampled(

@@ -14,6 +14,7 @@
 
 #include "tests/support/counting_allocator.h"
 #include "tests/support/daw_session.h"
+#include "tests/support/frame_reference.h"
 #include "tests/support/plugin_instance.h"
 
 // One parameter as the host lists it on a new instance.
@@ -155,12 +156,7 @@ void ExpectSwitchValuesBetweenStepsRoundToTheNearestStep(const std::vector<int>&
       given.Dispatch(vst2::effGetParamDisplay, index, 0, text);
       EXPECT_EQ(std::string(text), step == 1.0 ? "1" : "0");
 
-      const std::vector<double> left = Tone(700), right = Tone(700, 0.3, 330.0);
-      std::vector<double> givenL, givenR, referenceL, referenceR;
-      given.Run(left, right, givenL, givenR);
-      reference.Run(left, right, referenceL, referenceR);
-      EXPECT_TRUE(givenL == referenceL && givenR == referenceR)
-          << "the sound is not that of the step the host shows";
+      EXPECT_TRUE(PlayAlike(given, reference)) << "the sound is not that of the step the host shows";
     }
   }
 }
@@ -171,7 +167,7 @@ void ExpectSwitchValuesBetweenStepsRoundToTheNearestStep(const std::vector<int>&
 enum class BadSampleOutcome {
   kReadAsZero,  // every output is the output with 0 in the sample's place
   kRecovers,    // its block is silent, and the next blocks play as a new instance's
-  kPlaysOn,     // the chain saturates it: every output finite, none silent
+  kPlaysOn,     // the chain saturates it: no block is silenced
 };
 
 struct BadSample {
@@ -270,7 +266,7 @@ void CheckBadSample(const std::vector<std::pair<int, double>>& settings, const B
     Play(twin, c.floatPath, twinLeft, twinRight, twinL, twinR);
     ASSERT_TRUE(Finite(outL) && Finite(outR)) << "the output holds a sample that is not finite";
     if (c.outcome == BadSampleOutcome::kPlaysOn) {
-      EXPECT_FALSE(Silent(outL)) << "the instance fell silent";
+      EXPECT_FALSE(Silent(outL)) << "a loud sample the circuit takes in silenced the block";
     } else if (c.outcome == BadSampleOutcome::kReadAsZero) {
       EXPECT_TRUE(outL == twinL && outR == twinR)
           << "the bad sample was not read as 0: the output differs from the one with 0 there";
@@ -333,8 +329,9 @@ void ExpectRefusedRatesLeaveThePlayUnchanged(const std::vector<std::pair<int, do
 }
 
 // Every bad sample a host may pass on: NaN and the infinities on both paths and
-// both channels, the largest floats, which the triode stages saturate, and
-// finite samples so large that the chain overflows.
+// both channels, finite samples so large that they leave a state no circuit
+// holds, and, for contrast, a sample ten thousand times full scale, which the
+// triode stages take in their stride.
 inline std::vector<BadSample> EveryBadSample() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -345,8 +342,11 @@ inline std::vector<BadSample> EveryBadSample() {
       cases.push_back({"NaN", nan, floatPath, channel, BadSampleOutcome::kReadAsZero});
       cases.push_back({"+inf", inf, floatPath, channel, BadSampleOutcome::kReadAsZero});
       cases.push_back({"-inf", -inf, floatPath, channel, BadSampleOutcome::kReadAsZero});
-      cases.push_back({"FLT_MAX", floatMax, floatPath, channel, BadSampleOutcome::kPlaysOn});
-      cases.push_back({"-FLT_MAX", -floatMax, floatPath, channel, BadSampleOutcome::kPlaysOn});
+      cases.push_back({"FLT_MAX", floatMax, floatPath, channel, BadSampleOutcome::kRecovers});
+      cases.push_back({"-FLT_MAX", -floatMax, floatPath, channel, BadSampleOutcome::kRecovers});
+      cases.push_back({"1e30", 1e30, floatPath, channel, BadSampleOutcome::kRecovers});
+      cases.push_back({"-1e20", -1e20, floatPath, channel, BadSampleOutcome::kRecovers});
+      cases.push_back({"1e4", 1e4, floatPath, channel, BadSampleOutcome::kPlaysOn});
     }
   }
   for (int channel : {0, 1}) {
@@ -354,4 +354,83 @@ inline std::vector<BadSample> EveryBadSample() {
     cases.push_back({"-1e300", -1e300, false, channel, BadSampleOutcome::kRecovers});
   }
   return cases;
+}
+
+// ---- Switches and the blocks they take off the path ----------------------------
+
+// A block of the instance whose state tells whether it ran, read through the
+// plug-in's probe.
+template <typename Probe>
+struct IdleBlock {
+  const char* name;
+  std::vector<unsigned char> (*bytes)(Probe&);
+};
+// The member m of the left chain as an IdleBlock.
+#define IDLE_CHAIN_MEMBER(Probe, m) \
+  IdleBlock<Probe> { #m, [](Probe& p) { return BytesOf(p.leftChain().m); } }
+
+// A switch, the "Channel" value it is played on (-1: the switch is "Channel"),
+// the blocks each of its positions takes off the path, and whether its
+// positions sound different there.
+template <typename Probe>
+struct SwitchCase {
+  const char* name;
+  int param;
+  int channel;
+  std::vector<IdleBlock<Probe>> idleAt0, idleAt1;
+  bool changesOutput = true;
+};
+
+// For each switch: each position played on a tone; the blocks off the path
+// keep the state they had after the reset while the other position plays, and
+// the two positions' outputs differ (or, where the switch takes no part, are
+// equal sample for sample).
+template <typename Host, typename Probe>
+void ExpectSwitchesChangeTheOutputAndLeaveTheUnusedPathAlone(
+    int channelIndex, const std::vector<SwitchCase<Probe>>& cases) {
+  const std::vector<double> x = Tone(1024);
+  for (const SwitchCase<Probe>& c : cases) {
+    std::vector<double> out[2];
+    for (int position = 0; position < 2; ++position) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << position);
+      Host host;
+      host.Open();
+      if (c.channel >= 0) host.SetParam(channelIndex, c.channel);
+      host.SetParam(c.param, position);
+      // First frames run the reset; take the idle blocks' state after it.
+      std::vector<double> warmL, warmR;
+      host.Run(std::vector<double>(4, 0.0), std::vector<double>(4, 0.0), warmL, warmR);
+      const std::vector<IdleBlock<Probe>>& idle = position == 0 ? c.idleAt0 : c.idleAt1;
+      Probe p = host.probe();
+      std::vector<std::vector<unsigned char>> before;
+      for (const IdleBlock<Probe>& m : idle) before.push_back(m.bytes(p));
+
+      std::vector<double> outR;
+      host.Run(x, x, out[position], outR);
+      for (size_t i = 0; i < idle.size(); ++i) {
+        EXPECT_TRUE(idle[i].bytes(p) == before[i])
+            << idle[i].name << " ran while " << c.name << " was at " << position;
+      }
+    }
+    if (c.changesOutput) {
+      EXPECT_GT(MaxDifference(out[0], out[1]), 1e-5) << c.name << " did not change the output";
+    } else {
+      EXPECT_EQ(MaxDifference(out[0], out[1]), 0.0)
+          << c.name << " changed the output where it takes no part";
+    }
+  }
+}
+
+// ---- The block engine against the frame-by-frame order -------------------------
+
+// The rows run on an engine instance and on one whose blocks go through its
+// probe's ReferenceProcess; outputs and the probe's DspState bytes must match.
+template <typename Host>
+void ExpectBlockEngineMatchesTheFrameByFrameOrder(const std::vector<frame_reference::Case>& cases) {
+  frame_reference::ExpectEngineMatchesReference<Host>(
+      cases,
+      [](auto& p, double** inputs, double** outputs, int frames) {
+        p.ReferenceProcess(inputs, outputs, frames);
+      },
+      [](auto& p) { return p.DspState(); });
 }

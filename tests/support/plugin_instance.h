@@ -86,6 +86,17 @@ inline std::vector<double> Tone(int frames, double amplitude = 0.5, double frequ
   return x;
 }
 
+// The same stereo tone (another one on each side) through two instances:
+// true when every output sample of one is that of the other.
+template <typename Host>
+bool PlayAlike(Host& a, Host& b, int frames = 700) {
+  const std::vector<double> left = Tone(frames), right = Tone(frames, 0.3, 330.0);
+  std::vector<double> aLeft, aRight, bLeft, bRight;
+  a.Run(left, right, aLeft, aRight);
+  b.Run(left, right, bLeft, bRight);
+  return aLeft == bLeft && aRight == bRight;
+}
+
 inline double MaxDifference(const std::vector<double>& a, const std::vector<double>& b) {
   double m = 0.0;
   for (size_t i = 0; i < a.size(); ++i) m = std::fmax(m, std::fabs(a[i] - b[i]));
