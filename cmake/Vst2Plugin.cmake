@@ -32,7 +32,13 @@ function(ostrel_add_vst2_plugin target)
     endif()
   else()
     target_link_options(${target} PRIVATE
-      -Wl,--version-script=${OSTREL_VST2_EXPORT_MAP} -Wl,--exclude-libs,ALL -Wl,-z,defs)
+      -Wl,--version-script=${OSTREL_VST2_EXPORT_MAP} -Wl,--exclude-libs,ALL)
+    # Every symbol resolves within the library and its dependencies. Not in the
+    # fuzzing build: clang links the sanitizer and coverage runtime into the
+    # fuzz program only, which gives it to the library when it loads.
+    if(NOT OSTREL_FUZZ)
+      target_link_options(${target} PRIVATE -Wl,-z,defs)
+    endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${OSTREL_VST2_EXPORT_MAP})
   endif()
 endfunction()

@@ -7,6 +7,7 @@ packages=(
   libpng-dev zlib1g-dev libsndfile1-dev libx11-dev libxtst-dev
   g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 dpkg-dev
   xvfb
+  clang-14 libclang-rt-14-dev llvm-14
   python3 python3-pil python3-cairo fonts-dejavu-core
 )
 missing=()

@@ -265,15 +265,19 @@ TEST_F(EditorViewTest, TypedTextSetsTheValueThroughTheParametersParsing) {
   EXPECT_EQ(plug_.Count(Event::kBegin), 1);
   EXPECT_EQ(plug_.Count(Event::kEnd), 1);
 
+  // How the box is left: Enter, or what the window does on Escape or focus loss.
+  using Finish = void (*)(EditorView& view);
+  const Finish enter = [](EditorView& view) { view.OnTextEntryKey(TextKey::kEnter); };
+  const Finish cancel = [](EditorView& view) { view.CancelTextEntry(); };
   struct Case {
     const char* what;
     const char* text;
-    void (EditorView::*finish)();
+    Finish finish;
   };
   const Case cases[] = {
-      {"text that does not parse", "loud", nullptr},
-      {"Escape", "0.2", &EditorView::CancelTextEntry},
-      {"an empty box", "", nullptr},
+      {"text that does not parse", "loud", enter},
+      {"Escape", "0.2", cancel},
+      {"an empty box", "", enter},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -283,10 +287,7 @@ TEST_F(EditorViewTest, TypedTextSetsTheValueThroughTheParametersParsing) {
     view_->OnTextEntryKey(TextKey::kBackspace);
     for (int i = 0; i < 8; ++i) view_->OnTextEntryKey(TextKey::kBackspace);
     for (const char* t = c.text; *t; ++t) view_->OnTextEntryChar(*t);
-    if (c.finish)
-      (view_->*c.finish)();
-    else
-      view_->OnTextEntryKey(TextKey::kEnter);
+    c.finish(*view_);
     EXPECT_FALSE(view_->TextEntryOpen());
     EXPECT_DOUBLE_EQ(plug_.ValueOf(kKnob), 1.5) << "the value stayed";
     EXPECT_TRUE(plug_.events.empty()) << "the host was told nothing";

@@ -34,6 +34,15 @@ void operator delete(void* memory) noexcept {
 
 void operator delete(void* memory, std::size_t) noexcept { operator delete(memory); }
 
+// The C++ runtime linked into this library (see CMakeLists.txt) allocates its
+// emergency exception pool when the library loads and never frees it: without
+// this, every unload of the library would lose the pool. The runtime's own
+// release function hands it back.
+namespace __gnu_cxx {
+void __freeres();
+}
+__attribute__((destructor)) static void ReleaseRuntimePool() { __gnu_cxx::__freeres(); }
+
 constexpr ChannelConfiguration kChannelConfigurations[] = {{1, 1}, {2, 2}};
 
 PluginDescriptor TestPluginDescriptor() {
