@@ -154,7 +154,7 @@ void Tolvane::ProcessAudio(double** inputs, double** outputs, int frames) {
       [&](double y) { return (y * outputGain) * kOutputScale; });
   // A new set-up and a reset at the next frame: the instance then plays as a
   // new one would.
-  ampdsp::SilenceAndClearIfNotFinite(
+  ampdsp::SilenceAndClearIfBroken(
       outputs, frames, [&] { return DspStateIsSound(); },
       [&] {
         SetUpDsp();
@@ -247,8 +247,9 @@ void Tolvane::RunPowerSection(tolvane::AmpChain& chain, double* x, int count) co
   const ampdsp::Biquad& hp = chain.outputHighpass;
   double s1 = stack.s1, s2 = stack.s2, s3 = stack.s3;
   double x1 = hp.x1, x2 = hp.x2, y1 = hp.y1, y2 = hp.y2;
+  // The controls hold still for the whole block: one look at them serves it.
+  if (count > 0) stack.UpdateCoefficients(power.bass, power.middle, power.treble, power.slope);
   for (int i = 0; i < count; ++i) {
-    stack.UpdateCoefficients(power.bass, power.middle, power.treble, power.slope);
     double y = stack.Step(x[i], s1, s2, s3);
     power.Level(y);
     x[i] = ampdsp::DirectFormStep(y, hp.b0, hp.b1, hp.b2, hp.a1, hp.a2, hp.invA0, x1, x2, y1, y2);

@@ -222,7 +222,7 @@ void Varnok::ProcessAudio(double** inputs, double** outputs, int frames) {
       [&](double y) { return y * outputGain; });
   // A new set-up and a reset at the next frame: the instance then plays as a
   // new one would.
-  ampdsp::SilenceAndClearIfNotFinite(
+  ampdsp::SilenceAndClearIfBroken(
       outputs, frames, [&] { return DspStateIsSound(); },
       [&] {
         SetUpDsp();

@@ -146,16 +146,17 @@ class FrameEngine {
   double scratch_[2][kMaxFactor * kChunkFrames] = {};
 };
 
-// After a block from FrameEngine::Process: when an output sample or the DSP
-// state is not finite (an overflow inside the chain, say), clear() puts every
+// After a block from FrameEngine::Process: when an output sample is not
+// finite or the DSP state is not sound (stateIsSound(): finite and of a
+// magnitude the circuits reach, ampdsp/finite_state.h), clear() puts every
 // DSP block back as a new instance has it and the block's outputs become
 // silence, so that the next block plays normally. Runs once per block,
 // outside the per-sample path.
 template <typename StateIsSound, typename Clear>
-void SilenceAndClearIfNotFinite(double** outputs, int frames, StateIsSound&& stateIsFinite,
+void SilenceAndClearIfBroken(double** outputs, int frames, StateIsSound&& stateIsSound,
                                 Clear&& clear) {
   if (frames <= 0) return;
-  if (SamplesFinite(outputs[0], frames) && SamplesFinite(outputs[1], frames) && stateIsFinite()) {
+  if (SamplesFinite(outputs[0], frames) && SamplesFinite(outputs[1], frames) && stateIsSound()) {
     return;
   }
   clear();

@@ -49,16 +49,16 @@ struct ResamplerCascade {
   void Up(const double* in, int n, int oversampling, double* a, double* b) {
     switch (CascadeFactor(oversampling)) {
       case 2:
-        Expand(up2x, in, n, a);
+        up2x.ProcessBlock(in, n, a);
         break;
       case 4:
-        Expand(up2x, in, n, b);
-        Expand(up4x, b, 2 * n, a);
+        up2x.ProcessBlock(in, n, b);
+        up4x.ProcessBlock(b, 2 * n, a);
         break;
       default:
-        Expand(up2x, in, n, a);
-        Expand(up4x, a, 2 * n, b);
-        Expand(up8x, b, 4 * n, a);
+        up2x.ProcessBlock(in, n, a);
+        up4x.ProcessBlock(a, 2 * n, b);
+        up8x.ProcessBlock(b, 4 * n, a);
         break;
     }
   }
@@ -68,16 +68,16 @@ struct ResamplerCascade {
   void Down(double* a, int n, int oversampling, double* b, double* out) {
     switch (CascadeFactor(oversampling)) {
       case 2:
-        Reduce(down2x, a, n, out);
+        down2x.ProcessBlock(a, n, out);
         break;
       case 4:
-        Reduce(down4x, a, 2 * n, b);
-        Reduce(down2x, b, n, out);
+        down4x.ProcessBlock(a, 2 * n, b);
+        down2x.ProcessBlock(b, n, out);
         break;
       default:
-        Reduce(down8x, a, 4 * n, b);
-        Reduce(down4x, b, 2 * n, a);
-        Reduce(down2x, a, n, out);
+        down8x.ProcessBlock(a, 4 * n, b);
+        down4x.ProcessBlock(b, 2 * n, a);
+        down2x.ProcessBlock(a, n, out);
         break;
     }
   }
@@ -85,16 +85,6 @@ struct ResamplerCascade {
  private:
   struct Unloaded {};
   explicit ResamplerCascade(Unloaded) {}
-
-  template <int N>
-  static void Expand(Upsampler2x<N>& stage, const double* in, int n, double* out) {
-    stage.ProcessBlock(in, n, out);
-  }
-  // n output samples from 2 n input samples.
-  template <int N>
-  static void Reduce(Downsampler2x<N>& stage, const double* in, int n, double* out) {
-    stage.ProcessBlock(in, n, out);
-  }
 };
 
 }  // namespace ampdsp

@@ -80,20 +80,20 @@ struct FrameFields {
 
 // A plug-in's whole audio hook as it was before the engine: ProcessFrames
 // with each side's cascade around pairStep(side, x0, x1), output(y) into the
-// outputs, then the per-block check of the outputs and of stateIsFinite(),
+// outputs, then the per-block check of the outputs and of stateIsSound(),
 // with clear() and silence for a block that broke the state.
 template <typename ResetIfPending, typename PairStep, typename Output, typename StateIsSound,
           typename Clear>
 void ProcessAudio(const FrameFields& f, double** inputs, double** outputs, int frames,
                   ResetIfPending&& resetIfPending, PairStep&& pairStep, Output&& output,
-                  StateIsSound&& stateIsFinite, Clear&& clear) {
+                  StateIsSound&& stateIsSound, Clear&& clear) {
   ProcessFrames(inputs, outputs, frames, f.samplePeriod, f.inputGain, f.stereo, resetIfPending,
                 [&](int side, double x) {
                   return output(ProcessOversampled(
                       x, f.oversampling, f.cascades[side],
                       [&](double& x0, double& x1) { pairStep(side, x0, x1); }));
                 });
-  ampdsp::SilenceAndClearIfNotFinite(outputs, frames, stateIsFinite, clear);
+  ampdsp::SilenceAndClearIfBroken(outputs, frames, stateIsSound, clear);
 }
 
 // One host call of a table row.
